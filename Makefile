@@ -1,0 +1,11 @@
+# The two commands of the README: `make demo` and `make test`. Each installs what is missing.
+.PHONY: deps test demo dist bench fuzz soak clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+test: deps
+	@bash scripts/test.sh
+
+clean:
+	rm -rf build dist

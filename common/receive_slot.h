@@ -1,0 +1,40 @@
+// The engine contract both modules build on: the receive-datagram function that the engine
+// calls through slot 11 of the table g_pVCR points to, and how a module takes that slot
+// over and gives it back.
+#ifndef COMMON_RECEIVE_SLOT_H
+#define COMMON_RECEIVE_SLOT_H
+
+#include "tier0/vcr.h"
+
+// socket, buffer, buffer length, flags, sender address record, pointer to its length.
+// Result: bytes received; 0 for an empty datagram; negative when nothing is waiting or on error.
+typedef VCRReceiveFn ReceiveHook;
+
+// For IPv4 the four address bytes lie at these offsets of the sender address record,
+// in network order.
+enum
+{
+	SENDER_ADDRESS_OFFSET = 4,
+	SENDER_ADDRESS_SIZE = 4
+};
+
+inline ReceiveHook ReadReceiveSlot()
+{
+	return g_pVCR->Hook_recvfrom;
+}
+
+// Returns the function that held the slot, which the caller keeps and calls for every receive.
+// Nothing checks what the slot holds, so modules installed one after another form a chain.
+inline ReceiveHook TakeOverReceiveSlot(ReceiveHook pfnOwn)
+{
+	ReceiveHook pfnSaved = g_pVCR->Hook_recvfrom;
+	g_pVCR->Hook_recvfrom = pfnOwn;
+	return pfnSaved;
+}
+
+inline void GiveBackReceiveSlot(ReceiveHook pfnSaved)
+{
+	g_pVCR->Hook_recvfrom = pfnSaved;
+}
+
+#endif // COMMON_RECEIVE_SLOT_H

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks for building and testing both targets.
+# Idempotent, and quick when everything is present. Pass extra package names to install
+# them too (the benchmark and fuzzing targets do).
+set -euo pipefail
+
+packages=(make cmake g++ googletest libgtest-dev g++-mingw-w64-i686 wine wine32:i386 "$@")
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then
+  sudo_cmd=(sudo)
+else
+  sudo_cmd=()
+fi
+
+fail() {
+  echo "error: could not install ${missing[*]}." >&2
+  echo "Install them by hand (Debian: dpkg --add-architecture i386; apt-get update; apt-get install ${missing[*]}) and run again." >&2
+  exit 1
+}
+
+for package in "${missing[@]}"; do
+  if [[ "$package" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386 || fail
+  fi
+done
+"${sudo_cmd[@]}" apt-get update -qq || fail
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || fail

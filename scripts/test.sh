@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the three trees and runs every suite: Linux, Linux under ASan+UBSan, and the
+# Windows build under Wine. Ends with one "N passed, N failed" line over all of them.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source scripts/wine-env.sh
+
+passed=0
+failed=0
+status=0
+
+run_suite() {
+  local tree="$1"
+  echo "=== $tree: build"
+  if ! scripts/build.sh "$tree"; then
+    echo "=== $tree: build failed"
+    failed=$((failed + 1))
+    status=1
+    return
+  fi
+  echo "=== $tree: test"
+  local log="build/$tree/ctest.log"
+  ctest --test-dir "build/$tree" --output-on-failure -j "$(nproc)" --timeout 600 2>&1 | tee "$log"
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+  local summary
+  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)
+  if [[ -z "$summary" ]]; then
+    failed=$((failed + 1))
+    status=1
+    return
+  fi
+  local total bad
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
+  bad=$(sed -E 's/.*tests passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+run_suite linux
+run_suite linux-asan
+wine_start
+run_suite windows
+wine_stop
+
+echo
+echo "all suites: $passed passed, $failed failed"
+exit $status

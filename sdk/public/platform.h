@@ -1,0 +1,56 @@
+// Everything that differs between the 32-bit Windows build (the hosts are built with
+// Microsoft's compiler) and the Linux build (GCC's own C++ ABI) lives here.
+#ifndef SDK_PLATFORM_H
+#define SDK_PLATFORM_H
+
+#include <stddef.h>
+
+#if defined(_WIN32)
+#define PLATFORM_WINDOWS 1
+#define DLL_EXPORT_DECL __declspec(dllexport)
+#define DLL_IMPORT_DECL __declspec(dllimport)
+// Member functions of the host's interfaces are thiscall; MinGW's GCC already uses it
+// for non-variadic members, and spelling it out keeps that visible at the raw-slot tests.
+#define SDK_THISCALL __attribute__((thiscall))
+#define PLATFORM_LIBRARY_EXTENSION ".dll"
+#define PLATFORM_PATH_SEPARATOR '\\'
+#else
+#define PLATFORM_LINUX 1
+#define DLL_EXPORT_DECL __attribute__((visibility("default")))
+#define DLL_IMPORT_DECL
+#define SDK_THISCALL
+#define PLATFORM_LIBRARY_EXTENSION ".so"
+#define PLATFORM_PATH_SEPARATOR '/'
+#endif
+
+// Undecorated C exports.
+#define DLL_EXPORT extern "C" DLL_EXPORT_DECL
+
+// Microsoft's compiler gives a virtual destructor one vtable slot (the scalar deleting
+// destructor); GCC gives it two (complete and deleting). On Windows the interfaces that a
+// host calls therefore declare a single slot in the destructor's place and keep the real
+// destructor non-virtual. Objects behind these interfaces are module-wide statics or are
+// never deleted through the interface, so that slot destroys nothing.
+// DECLARE_DESTRUCTOR_SLOT declares the destructor for the class to define;
+// DECLARE_INTERFACE_DESTRUCTOR gives it an empty body.
+#if defined(PLATFORM_WINDOWS)
+#define DESTRUCTOR_SLOT_DECLARATION(ClassName, body) \
+public:                                              \
+	virtual void SDK_THISCALL DestructorSlot(unsigned int) {} \
+protected:                                           \
+	~ClassName() body                                \
+public:
+#else
+#define DESTRUCTOR_SLOT_DECLARATION(ClassName, body) \
+public:                                              \
+	virtual ~ClassName() body
+#endif
+#define DECLARE_DESTRUCTOR_SLOT(ClassName) DESTRUCTOR_SLOT_DECLARATION(ClassName, ;)
+#define DECLARE_INTERFACE_DESTRUCTOR(ClassName) DESTRUCTOR_SLOT_DECLARATION(ClassName, {})
+
+// A vtable slot that this system never calls, declared only to keep the slots after it at
+// their positions in the host's layout.
+#define RESERVED_SLOT(n) \
+	virtual void SDK_THISCALL ReservedSlot##n() {}
+
+#endif // SDK_PLATFORM_H

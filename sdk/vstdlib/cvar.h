@@ -1,0 +1,20 @@
+// vstdlib's access to the engine's console-variable interface.
+#ifndef VSTDLIB_CVAR_H
+#define VSTDLIB_CVAR_H
+
+#include "platform.h"
+
+class ICvar;
+
+#if defined(VSTDLIB_BUILDING_LIBRARY)
+#define VSTDLIB_API extern "C" DLL_EXPORT_DECL
+#else
+#define VSTDLIB_API extern "C" DLL_IMPORT_DECL
+#endif
+
+// The console-variable interface the engine installed, or null before it did.
+VSTDLIB_API ICvar *GetCVarIF(void);
+// Called by the engine once its console-variable registry exists.
+VSTDLIB_API void SetCVarIF(ICvar *pCvar);
+
+#endif // VSTDLIB_CVAR_H

@@ -1,0 +1,152 @@
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "receive_slot.h"
+#include "tier0/cpu.h"
+#include "tier0/dbg.h"
+#include "tier0/memalloc.h"
+#include "udp_socket.h"
+
+namespace
+{
+std::vector<std::pair<SpewType_t, std::string>> g_Spew;
+
+void CaptureSpew(SpewType_t type, const char *pText)
+{
+	g_Spew.emplace_back(type, pText);
+}
+
+TEST(Tier0Spew, MsgAndWarningReachInstalledOutput)
+{
+	g_Spew.clear();
+	SpewOutputFunc(CaptureSpew);
+	Msg("count %d of %s\n", 3, "five");
+	Warning("careful\n");
+	const std::string longText(5000, 'x');
+	Msg("%s|", longText.c_str());
+	SpewOutputFunc(nullptr);
+
+	ASSERT_EQ(g_Spew.size(), 3u);
+	EXPECT_EQ(g_Spew[0], std::make_pair(SPEW_MESSAGE, std::string("count 3 of five\n")));
+	EXPECT_EQ(g_Spew[1], std::make_pair(SPEW_WARNING, std::string("careful\n")));
+	EXPECT_EQ(g_Spew[2].second, longText + "|"); // printed whole
+}
+
+TEST(Tier0Vcr, DefaultTableHasOnlyTheTwoRolesAndHarmlessPlaceholders)
+{
+	const VCR_t *pDefault = VCR_GetDefaultTable();
+	ASSERT_NE(pDefault, nullptr);
+	EXPECT_NE(pDefault->Hook_recvfrom, nullptr);
+	EXPECT_NE(pDefault->Hook_LocalTime, nullptr);
+	EXPECT_EQ(g_pVCR->Hook_recvfrom, pDefault->Hook_recvfrom);
+	for (VCRPlaceholderFn slot : pDefault->m_Reserved0)
+		slot();
+	for (VCRPlaceholderFn slot : pDefault->m_Reserved2)
+		slot();
+	// The slots sit at their fixed positions, read as raw pointers.
+	void *const *pSlots = reinterpret_cast<void *const *>(g_pVCR);
+	EXPECT_EQ(pSlots[VCR_SLOT_RECEIVE], reinterpret_cast<void *>(g_pVCR->Hook_recvfrom));
+	EXPECT_EQ(pSlots[VCR_SLOT_LOCAL_TIME], reinterpret_cast<void *>(g_pVCR->Hook_LocalTime));
+}
+
+TEST(Tier0Vcr, LocalTimeSlotFillsBrokenDownLocalTime)
+{
+	struct tm today;
+	std::memset(&today, 0xFF, sizeof(today));
+	g_pVCR->Hook_LocalTime(&today);
+	const std::time_t now = std::time(nullptr);
+	EXPECT_GE(today.tm_year, 126); // 2026 or later
+	EXPECT_GE(today.tm_mon, 0);
+	EXPECT_LE(today.tm_mon, 11);
+	EXPECT_GE(today.tm_mday, 1);
+	EXPECT_LE(today.tm_hour, 23);
+	(void)now;
+}
+
+TEST(Tier0Vcr, ReceiveSlotReadsRealDatagramsAndSender)
+{
+	std::string error;
+	auto receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
+	ASSERT_TRUE(receiver) << error;
+	ASSERT_TRUE(receiver->SetNonBlocking(error)) << error;
+	auto sender = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
+	ASSERT_TRUE(sender) << error;
+
+	char buffer[64];
+	unsigned char address[16] = {};
+	int addressLength = sizeof(address);
+	EXPECT_LT(g_pVCR->Hook_recvfrom(receiver->Handle(), buffer, sizeof(buffer), 0,
+				  reinterpret_cast<sockaddr *>(address), &addressLength),
+		0) << "nothing is waiting yet";
+
+	ASSERT_TRUE(sender->SendTo(receiver->Local(), "", 0, error)) << error;
+	ASSERT_TRUE(sender->SendTo(receiver->Local(), "hello", 5, error)) << error;
+
+	std::vector<int> results;
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+	while (results.size() < 2 && std::chrono::steady_clock::now() < deadline)
+	{
+		addressLength = sizeof(address);
+		const int result = g_pVCR->Hook_recvfrom(receiver->Handle(), buffer, sizeof(buffer), 0,
+			reinterpret_cast<sockaddr *>(address), &addressLength);
+		if (result >= 0)
+		{
+			results.push_back(result);
+			EXPECT_EQ(address[SENDER_ADDRESS_OFFSET + 0], 127);
+			EXPECT_EQ(address[SENDER_ADDRESS_OFFSET + 3], 1);
+		}
+		else
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	EXPECT_EQ(results, (std::vector<int>{0, 5}));
+	EXPECT_EQ(std::string(buffer, 5), "hello");
+}
+
+int SubstituteReceive(int, char *, int, int, sockaddr *, int *)
+{
+	return 42;
+}
+
+TEST(ReceiveSlot, TakeOverSavesPreviousAndGiveBackRestores)
+{
+	const ReceiveHook original = ReadReceiveSlot();
+	const ReceiveHook saved = TakeOverReceiveSlot(SubstituteReceive);
+	EXPECT_EQ(saved, original);
+	EXPECT_EQ(ReadReceiveSlot(), SubstituteReceive);
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(0, nullptr, 0, 0, nullptr, nullptr), 42);
+	GiveBackReceiveSlot(saved);
+	EXPECT_EQ(ReadReceiveSlot(), original);
+}
+
+TEST(Tier0MemAlloc, StatisticsFollowEveryBlock)
+{
+	const size_t bytesBefore = g_pMemAlloc->BytesInUse();
+	const size_t countBefore = g_pMemAlloc->AllocationCount();
+	void *p = g_pMemAlloc->Alloc(100);
+	ASSERT_NE(p, nullptr);
+	std::memset(p, 1, 100);
+	EXPECT_EQ(g_pMemAlloc->BytesInUse(), bytesBefore + 100);
+	p = g_pMemAlloc->Realloc(p, 300);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(static_cast<unsigned char *>(p)[99], 1);
+	EXPECT_EQ(g_pMemAlloc->BytesInUse(), bytesBefore + 300);
+	g_pMemAlloc->Free(p);
+	g_pMemAlloc->Free(nullptr);
+	EXPECT_EQ(g_pMemAlloc->BytesInUse(), bytesBefore);
+	EXPECT_EQ(g_pMemAlloc->AllocationCount(), countBefore + 2);
+}
+
+TEST(Tier0Cpu, ReportsTheMachine)
+{
+	const CPUInformation *pInfo = GetCPUInformation();
+	EXPECT_EQ(pInfo->m_Size, static_cast<int>(sizeof(CPUInformation)));
+	EXPECT_TRUE(pInfo->m_bSSE2); // every x86 processor these builds run on has it
+	EXPECT_GE(pInfo->m_nLogicalProcessors, 1);
+}
+} // namespace

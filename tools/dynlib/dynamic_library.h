@@ -1,0 +1,43 @@
+// Loading a module library the way the engine and Metamod:Source do (dlopen / LoadLibrary),
+// for the stand-in server and the tests.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dynlib
+{
+class Library
+{
+public:
+	// Loads the library at path; fills error with the loader's reason on failure.
+	static std::optional<Library> Open(const std::string &path, std::string &error);
+
+	Library(Library &&other) noexcept;
+	Library &operator=(Library &&other) noexcept;
+	Library(const Library &) = delete;
+	Library &operator=(const Library &) = delete;
+	// Unloads the library (dlclose / FreeLibrary).
+	~Library();
+
+	// The exported symbol, or null.
+	void *Symbol(const char *name) const;
+	const std::string &Path() const { return m_path; }
+
+private:
+	Library(void *handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+	void Close();
+
+	void *m_handle;
+	std::string m_path;
+};
+
+// The platform's library extension, with its dot: ".so" or ".dll".
+const char *LibraryExtension();
+
+// The folder of the running executable, ending in a separator.
+std::string ExecutableDirectory();
+
+// name with the platform extension, in the folder of the running executable.
+std::string BesideExecutable(const std::string &name);
+} // namespace dynlib

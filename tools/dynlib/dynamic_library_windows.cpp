@@ -1,0 +1,46 @@
+#include <windows.h>
+
+#include "dynamic_library.h"
+
+namespace dynlib
+{
+std::optional<Library> Library::Open(const std::string &path, std::string &error)
+{
+	HMODULE handle = LoadLibraryA(path.c_str());
+	if (handle == nullptr)
+	{
+		error = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
+		return std::nullopt;
+	}
+	return Library(reinterpret_cast<void *>(handle), path);
+}
+
+void *Library::Symbol(const char *name) const
+{
+	if (m_handle == nullptr)
+		return nullptr;
+	return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(m_handle), name));
+}
+
+void Library::Close()
+{
+	if (m_handle != nullptr)
+		FreeLibrary(static_cast<HMODULE>(m_handle));
+	m_handle = nullptr;
+}
+
+const char *LibraryExtension()
+{
+	return ".dll";
+}
+
+std::string ExecutableDirectory()
+{
+	char path[MAX_PATH];
+	const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+	if (length == 0 || length >= MAX_PATH)
+		return ".\\";
+	std::string full(path, length);
+	return full.substr(0, full.find_last_of("\\/") + 1);
+}
+} // namespace dynlib

@@ -1,0 +1,117 @@
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "udp_socket.h"
+
+namespace udp
+{
+namespace
+{
+sockaddr_in ToSockaddr(Endpoint endpoint)
+{
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(endpoint.address);
+	address.sin_port = htons(endpoint.port);
+	return address;
+}
+
+std::string LastError(const char *what)
+{
+	return std::string(what) + ": " + std::strerror(errno);
+}
+} // namespace
+
+bool InitializeNetworking(std::string &)
+{
+	return true;
+}
+
+std::optional<Socket> Socket::Bind(Endpoint local, std::string &error)
+{
+	const int handle = ::socket(AF_INET, SOCK_DGRAM, 0);
+	if (handle < 0)
+	{
+		error = LastError("socket");
+		return std::nullopt;
+	}
+	sockaddr_in address = ToSockaddr(local);
+	if (::bind(handle, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+	{
+		error = LastError(("bind " + FormatAddress(local.address) + ":" + std::to_string(local.port)).c_str());
+		::close(handle);
+		return std::nullopt;
+	}
+	socklen_t length = sizeof(address);
+	::getsockname(handle, reinterpret_cast<sockaddr *>(&address), &length);
+	local.port = ntohs(address.sin_port);
+	return Socket(handle, local);
+}
+
+Socket::Socket(Socket &&other) noexcept : m_handle(other.m_handle), m_local(other.m_local)
+{
+	other.m_handle = -1;
+}
+
+Socket &Socket::operator=(Socket &&other) noexcept
+{
+	if (this != &other)
+	{
+		Close();
+		m_handle = other.m_handle;
+		m_local = other.m_local;
+		other.m_handle = -1;
+	}
+	return *this;
+}
+
+Socket::~Socket()
+{
+	Close();
+}
+
+void Socket::Close()
+{
+	if (m_handle >= 0)
+		::close(static_cast<int>(m_handle));
+	m_handle = -1;
+}
+
+bool Socket::SetNonBlocking(std::string &error)
+{
+	const int flags = ::fcntl(static_cast<int>(m_handle), F_GETFL, 0);
+	if (flags < 0 || ::fcntl(static_cast<int>(m_handle), F_SETFL, flags | O_NONBLOCK) != 0)
+	{
+		error = LastError("fcntl");
+		return false;
+	}
+	return true;
+}
+
+int Socket::SetReceiveBuffer(int bytes)
+{
+	::setsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+	int granted = 0;
+	socklen_t length = sizeof(granted);
+	::getsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_RCVBUF, &granted, &length);
+	return granted;
+}
+
+bool Socket::SendTo(Endpoint destination, const void *data, std::size_t size, std::string &error)
+{
+	sockaddr_in address = ToSockaddr(destination);
+	const ssize_t sent = ::sendto(static_cast<int>(m_handle), data, size, 0, reinterpret_cast<sockaddr *>(&address),
+		sizeof(address));
+	if (sent < 0 || static_cast<std::size_t>(sent) != size)
+	{
+		error = LastError("sendto");
+		return false;
+	}
+	return true;
+}
+} // namespace udp

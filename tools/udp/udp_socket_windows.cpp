@@ -1,0 +1,124 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "udp_socket.h"
+
+namespace udp
+{
+namespace
+{
+sockaddr_in ToSockaddr(Endpoint endpoint)
+{
+	sockaddr_in address{};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(endpoint.address);
+	address.sin_port = htons(endpoint.port);
+	return address;
+}
+
+std::string LastError(const std::string &what)
+{
+	return what + ": Windows Sockets error " + std::to_string(WSAGetLastError());
+}
+} // namespace
+
+bool InitializeNetworking(std::string &error)
+{
+	static const int s_result = [] {
+		WSADATA data;
+		return WSAStartup(MAKEWORD(2, 2), &data);
+	}();
+	if (s_result != 0)
+	{
+		error = "WSAStartup failed with " + std::to_string(s_result);
+		return false;
+	}
+	return true;
+}
+
+std::optional<Socket> Socket::Bind(Endpoint local, std::string &error)
+{
+	if (!InitializeNetworking(error))
+		return std::nullopt;
+	const SOCKET handle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+	if (handle == INVALID_SOCKET)
+	{
+		error = LastError("socket");
+		return std::nullopt;
+	}
+	sockaddr_in address = ToSockaddr(local);
+	if (::bind(handle, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
+	{
+		error = LastError("bind " + FormatAddress(local.address) + ":" + std::to_string(local.port));
+		::closesocket(handle);
+		return std::nullopt;
+	}
+	int length = sizeof(address);
+	::getsockname(handle, reinterpret_cast<sockaddr *>(&address), &length);
+	local.port = ntohs(address.sin_port);
+	return Socket(static_cast<std::intptr_t>(handle), local);
+}
+
+Socket::Socket(Socket &&other) noexcept : m_handle(other.m_handle), m_local(other.m_local)
+{
+	other.m_handle = -1;
+}
+
+Socket &Socket::operator=(Socket &&other) noexcept
+{
+	if (this != &other)
+	{
+		Close();
+		m_handle = other.m_handle;
+		m_local = other.m_local;
+		other.m_handle = -1;
+	}
+	return *this;
+}
+
+Socket::~Socket()
+{
+	Close();
+}
+
+void Socket::Close()
+{
+	if (m_handle != -1)
+		::closesocket(static_cast<SOCKET>(m_handle));
+	m_handle = -1;
+}
+
+bool Socket::SetNonBlocking(std::string &error)
+{
+	u_long nonBlocking = 1;
+	if (::ioctlsocket(static_cast<SOCKET>(m_handle), FIONBIO, &nonBlocking) != 0)
+	{
+		error = LastError("ioctlsocket");
+		return false;
+	}
+	return true;
+}
+
+int Socket::SetReceiveBuffer(int bytes)
+{
+	::setsockopt(static_cast<SOCKET>(m_handle), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&bytes),
+		sizeof(bytes));
+	int granted = 0;
+	int length = sizeof(granted);
+	::getsockopt(static_cast<SOCKET>(m_handle), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&granted), &length);
+	return granted;
+}
+
+bool Socket::SendTo(Endpoint destination, const void *data, std::size_t size, std::string &error)
+{
+	sockaddr_in address = ToSockaddr(destination);
+	const int sent = ::sendto(static_cast<SOCKET>(m_handle), static_cast<const char *>(data), static_cast<int>(size),
+		0, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+	if (sent == SOCKET_ERROR || static_cast<std::size_t>(sent) != size)
+	{
+		error = LastError("sendto");
+		return false;
+	}
+	return true;
+}
+} // namespace udp
