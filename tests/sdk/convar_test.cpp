@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "icvar.h"
+#include "recording_cvar.h"
 #include "tier1/convar.h"
 #include "tier1/tier1.h"
 
@@ -38,20 +38,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, ConVarInteger,
 		IntegerCase{"0x10", 0}, IntegerCase{"-0", 0}, IntegerCase{"2147483647", INT_MAX},
 		IntegerCase{"999999999999", INT_MAX}, IntegerCase{"-999999999999", INT_MIN},
 		IntegerCase{"1e99999", INT_MAX}, IntegerCase{kLongNumber.c_str(), INT_MAX}));
-
-// Records what variables report to the engine's console-variable interface.
-class RecordingCvar : public ICvar
-{
-public:
-	void SDK_THISCALL RegisterConCommandBase(ConCommandBase *pCommandBase) override { registered.push_back(pCommandBase); }
-	void SDK_THISCALL CallGlobalChangeCallbacks(ConVar *pVar, const char *pOldString) override
-	{
-		changes.push_back(std::string(pVar->GetName()) + ":" + pOldString + "->" + pVar->GetString());
-	}
-
-	std::vector<ConCommandBase *> registered;
-	std::vector<std::string> changes;
-};
 
 std::vector<std::string> g_CallbackTrace;
 
