@@ -59,28 +59,6 @@ std::optional<Socket> Socket::Bind(Endpoint local, std::string &error)
 	return Socket(static_cast<std::intptr_t>(handle), local);
 }
 
-Socket::Socket(Socket &&other) noexcept : m_handle(other.m_handle), m_local(other.m_local)
-{
-	other.m_handle = -1;
-}
-
-Socket &Socket::operator=(Socket &&other) noexcept
-{
-	if (this != &other)
-	{
-		Close();
-		m_handle = other.m_handle;
-		m_local = other.m_local;
-		other.m_handle = -1;
-	}
-	return *this;
-}
-
-Socket::~Socket()
-{
-	Close();
-}
-
 void Socket::Close()
 {
 	if (m_handle != -1)

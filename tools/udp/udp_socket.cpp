@@ -4,6 +4,28 @@
 
 namespace udp
 {
+Socket::Socket(Socket &&other) noexcept : m_handle(other.m_handle), m_local(other.m_local)
+{
+	other.m_handle = -1;
+}
+
+Socket &Socket::operator=(Socket &&other) noexcept
+{
+	if (this != &other)
+	{
+		Close();
+		m_handle = other.m_handle;
+		m_local = other.m_local;
+		other.m_handle = -1;
+	}
+	return *this;
+}
+
+Socket::~Socket()
+{
+	Close();
+}
+
 std::string FormatAddress(std::uint32_t address)
 {
 	return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
