@@ -23,6 +23,11 @@ public:
 	// The exported symbol, or null.
 	void *Symbol(const char *name) const;
 	const std::string &Path() const { return m_path; }
+	// Whether address lies in this library's image (its code or static data).
+	bool Contains(const void *address) const;
+	// Whether both name the same loaded library: the loaders hand out one handle per
+	// library, however often it is opened.
+	bool SameAs(const Library &other) const { return m_handle == other.m_handle; }
 
 private:
 	Library(void *handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
@@ -31,6 +36,10 @@ private:
 	void *m_handle;
 	std::string m_path;
 };
+
+// Whether address lies in the image of any library or executable now in memory; false for
+// an address in a library that has been unloaded.
+bool IsInLoadedImage(const void *address);
 
 // The platform's library extension, with its dot: ".so" or ".dll".
 const char *LibraryExtension();

@@ -22,6 +22,28 @@ void *Library::Symbol(const char *name) const
 	return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(m_handle), name));
 }
 
+namespace
+{
+HMODULE ModuleAt(const void *address)
+{
+	HMODULE module = nullptr;
+	const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+	if (!GetModuleHandleExA(flags, static_cast<LPCSTR>(address), &module))
+		return nullptr;
+	return module;
+}
+} // namespace
+
+bool Library::Contains(const void *address) const
+{
+	return m_handle != nullptr && ModuleAt(address) == static_cast<HMODULE>(m_handle);
+}
+
+bool IsInLoadedImage(const void *address)
+{
+	return ModuleAt(address) != nullptr;
+}
+
 void Library::Close()
 {
 	if (m_handle != nullptr)

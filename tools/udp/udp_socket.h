@@ -51,6 +51,9 @@ public:
 	// Asks for a receive buffer of at least bytes; returns what the system granted.
 	int SetReceiveBuffer(int bytes);
 	bool SendTo(Endpoint destination, const void *data, std::size_t size, std::string &error);
+	// One datagram into data: its size (0 for an empty one) and its sender, or -1 when
+	// nothing is waiting on a non-blocking socket or on error.
+	int ReceiveFrom(void *data, std::size_t size, Endpoint &from);
 
 private:
 	explicit Socket(std::intptr_t handle, Endpoint local) : m_handle(handle), m_local(local) {}

@@ -73,7 +73,9 @@ bool Socket::SetNonBlocking(std::string &error)
 
 int Socket::SetReceiveBuffer(int bytes)
 {
-	::setsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
+	// The forced variant passes the system's ceiling (net.core.rmem_max) where we may.
+	if (::setsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) != 0)
+		::setsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof(bytes));
 	int granted = 0;
 	socklen_t length = sizeof(granted);
 	::getsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_RCVBUF, &granted, &length);
@@ -91,5 +93,17 @@ bool Socket::SendTo(Endpoint destination, const void *data, std::size_t size, st
 		return false;
 	}
 	return true;
+}
+int Socket::ReceiveFrom(void *data, std::size_t size, Endpoint &from)
+{
+	sockaddr_in address{};
+	socklen_t length = sizeof(address);
+	const ssize_t received =
+		::recvfrom(static_cast<int>(m_handle), data, size, 0, reinterpret_cast<sockaddr *>(&address), &length);
+	if (received < 0)
+		return -1;
+	from.address = ntohl(address.sin_addr.s_addr);
+	from.port = ntohs(address.sin_port);
+	return static_cast<int>(received);
 }
 } // namespace udp

@@ -99,4 +99,16 @@ bool Socket::SendTo(Endpoint destination, const void *data, std::size_t size, st
 	}
 	return true;
 }
+int Socket::ReceiveFrom(void *data, std::size_t size, Endpoint &from)
+{
+	sockaddr_in address{};
+	int length = sizeof(address);
+	const int received = ::recvfrom(static_cast<SOCKET>(m_handle), static_cast<char *>(data), static_cast<int>(size), 0,
+		reinterpret_cast<sockaddr *>(&address), &length);
+	if (received == SOCKET_ERROR)
+		return -1;
+	from.address = ntohl(address.sin_addr.s_addr);
+	from.port = ntohs(address.sin_port);
+	return received;
+}
 } // namespace udp

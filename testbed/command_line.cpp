@@ -1,0 +1,98 @@
+#include "command_line.h"
+
+#include <charconv>
+
+namespace testbed
+{
+namespace
+{
+std::optional<int> ParseInt(const std::string &text, int min, int max)
+{
+	int value = 0;
+	const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+	if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+		return std::nullopt;
+	return value;
+}
+
+// Keeps a +command argument one word when the console splits the line again.
+std::string QuoteIfNeeded(const std::string &word)
+{
+	if (!word.empty() && word.find_first_of(" \t;") == std::string::npos)
+		return word;
+	return "\"" + word + "\"";
+}
+} // namespace
+
+const char *Usage()
+{
+	return "usage: testbed [-game DIR] [-port N] [-listen] [-localtime \"YYYY-MM-DD HH:MM:SS\"] [+command args ...]\n"
+		   "  -game DIR     game directory the engine reports (default: the current directory)\n"
+		   "  -port N       UDP port on 127.0.0.1 (default 27015; 0 picks a free one)\n"
+		   "  -listen       run as a listen server (the dedicated query answers false)\n"
+		   "  -localtime T  the local-time slot reports T, always (for reproducible logs)\n"
+		   "  +command ...  run at start-up, in order; then console lines are read from standard input\n";
+}
+
+Result<LocalTime> ParseLocalTime(const std::string &text)
+{
+	const Error bad{"-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"" + text + "\""};
+	if (text.size() != 19 || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') ||
+		text[13] != ':' || text[16] != ':')
+		return bad;
+	const auto year = ParseInt(text.substr(0, 4), 1900, 9999);
+	const auto month = ParseInt(text.substr(5, 2), 1, 12);
+	const auto day = ParseInt(text.substr(8, 2), 1, 31);
+	const auto hour = ParseInt(text.substr(11, 2), 0, 23);
+	const auto minute = ParseInt(text.substr(14, 2), 0, 59);
+	const auto second = ParseInt(text.substr(17, 2), 0, 59);
+	if (!year || !month || !day || !hour || !minute || !second)
+		return bad;
+	return LocalTime{*year, *month, *day, *hour, *minute, *second};
+}
+
+Result<Options> ParseCommandLine(const std::vector<std::string> &args)
+{
+	Options options;
+	for (size_t i = 0; i < args.size(); ++i)
+	{
+		const std::string &arg = args[i];
+		if (!arg.empty() && arg[0] == '+')
+		{
+			if (arg.size() == 1)
+				return Error{"a lone \"+\" names no command"};
+			std::string line = arg.substr(1);
+			while (i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '+'))
+				line += " " + QuoteIfNeeded(args[++i]);
+			options.startupCommands.push_back(line);
+			continue;
+		}
+		const bool takesValue = arg == "-game" || arg == "-port" || arg == "-localtime";
+		if (takesValue && i + 1 >= args.size())
+			return Error{arg + " needs a value"};
+		if (arg == "-game")
+			options.gameDir = args[++i];
+		else if (arg == "-port")
+		{
+			const auto port = ParseInt(args[++i], 0, 65535);
+			if (!port)
+				return Error{"-port wants a number from 0 to 65535, not \"" + args[i] + "\""};
+			options.port = static_cast<std::uint16_t>(*port);
+		}
+		else if (arg == "-localtime")
+		{
+			Result<LocalTime> time = ParseLocalTime(args[++i]);
+			if (!time.Ok())
+				return Error{time.ErrorMessage()};
+			options.fixedLocalTime = time.Value();
+		}
+		else if (arg == "-listen")
+			options.listen = true;
+		else
+			return Error{"unknown option \"" + arg + "\""};
+	}
+	if (options.gameDir.empty())
+		return Error{"-game needs a directory"};
+	return options;
+}
+} // namespace testbed

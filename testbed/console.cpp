@@ -1,0 +1,264 @@
+#include "console.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "tier0/dbg.h"
+
+namespace testbed
+{
+namespace
+{
+constexpr int kMaxExecDepth = 16;
+
+void WriteToStdout(SpewType_t, const char *pText)
+{
+	std::fputs(pText, stdout);
+	std::fflush(stdout);
+}
+
+bool IsBlank(char c)
+{
+	return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string_view Trim(std::string_view text)
+{
+	while (!text.empty() && IsBlank(text.front()))
+		text.remove_prefix(1);
+	while (!text.empty() && IsBlank(text.back()))
+		text.remove_suffix(1);
+	return text;
+}
+
+std::string Lowercase(std::string text)
+{
+	for (char &c : text)
+		if (c >= 'A' && c <= 'Z')
+			c = static_cast<char>(c - 'A' + 'a');
+	return text;
+}
+} // namespace
+
+void Print(const std::string &text)
+{
+	Msg("%s", text.c_str());
+}
+
+void PrintError(const std::string &text)
+{
+	Warning("%s", text.c_str());
+}
+
+void InstallConsoleOutput()
+{
+	SpewOutputFunc(WriteToStdout);
+}
+
+std::vector<std::string> SplitCommands(std::string_view line)
+{
+	std::vector<std::string> commands;
+	bool quoted = false;
+	size_t start = 0;
+	for (size_t i = 0; i <= line.size(); ++i)
+	{
+		const bool atEnd = i == line.size();
+		if (!atEnd && line[i] == '"')
+			quoted = !quoted;
+		const bool comment = !atEnd && !quoted && line.substr(i, 2) == "//";
+		if (atEnd || comment || (!quoted && line[i] == ';'))
+		{
+			const std::string_view piece = Trim(line.substr(start, i - start));
+			if (!piece.empty())
+				commands.emplace_back(piece);
+			if (comment)
+				break;
+			start = i + 1;
+		}
+	}
+	return commands;
+}
+
+Command ParseCommand(std::string_view text)
+{
+	Command command;
+	text = Trim(text);
+	size_t i = 0;
+	while (i < text.size())
+	{
+		while (i < text.size() && IsBlank(text[i]))
+			++i;
+		if (i >= text.size())
+			break;
+		if (command.argv.size() == 1)
+			command.argsText = std::string(Trim(text.substr(i)));
+		std::string word;
+		if (text[i] == '"')
+		{
+			for (++i; i < text.size() && text[i] != '"'; ++i)
+				word += text[i];
+			++i; // the closing quote, when there is one
+		}
+		else
+		{
+			for (; i < text.size() && !IsBlank(text[i]); ++i)
+				word += text[i];
+		}
+		command.argv.push_back(word);
+	}
+	return command;
+}
+
+// Shared with the reader thread, which may outlive the console while it waits for a line.
+struct Console::InputQueue
+{
+	std::mutex mutex;
+	std::deque<std::string> lines;
+	bool ended = false;
+};
+
+Console::Console()
+{
+	AddBuiltins();
+}
+
+void Console::AddCommand(const std::string &name, Handler handler)
+{
+	m_commands[Lowercase(name)] = std::move(handler);
+}
+
+void Console::Submit(const std::string &line)
+{
+	m_buffer.push_back({line, 0, false});
+}
+
+void Console::StartInputThread()
+{
+	m_input = std::make_shared<InputQueue>();
+	std::thread([queue = m_input] {
+		std::string line;
+		while (std::getline(std::cin, line))
+		{
+			std::lock_guard<std::mutex> lock(queue->mutex);
+			queue->lines.push_back(line);
+		}
+		std::lock_guard<std::mutex> lock(queue->mutex);
+		queue->ended = true;
+	}).detach();
+}
+
+void Console::RunPending(Clock::time_point now)
+{
+	m_now = now;
+	if (m_input)
+	{
+		std::lock_guard<std::mutex> lock(m_input->mutex);
+		for (std::string &line : m_input->lines)
+			m_buffer.push_back({std::move(line), 0, false});
+		m_input->lines.clear();
+		if (m_input->ended)
+		{
+			m_buffer.push_back({"", 0, true});
+			m_input.reset();
+		}
+	}
+	while (!m_quit && !m_buffer.empty() && now >= m_waitUntil)
+	{
+		const PendingLine line = std::move(m_buffer.front());
+		m_buffer.pop_front();
+		ExecuteLine(line);
+	}
+}
+
+void Console::ExecuteLine(const PendingLine &line)
+{
+	if (line.endOfInput)
+	{
+		m_quit = true;
+		return;
+	}
+	m_currentDepth = line.execDepth;
+	for (const std::string &text : SplitCommands(line.text))
+	{
+		if (m_quit)
+			return;
+		if (m_setCommandClient)
+			m_setCommandClient(-1);
+		Dispatch(ParseCommand(text));
+	}
+}
+
+void Console::Dispatch(const Command &command)
+{
+	if (command.argv.empty())
+		return;
+	const auto builtin = m_commands.find(Lowercase(command.Name()));
+	if (builtin != m_commands.end())
+		builtin->second(command);
+	else if (!m_fallback || !m_fallback(command))
+		PrintError("Unknown command \"" + command.Name() + "\"\n");
+}
+
+void Console::Exec(const Command &command, int depth)
+{
+	if (command.ArgCount() != 1)
+	{
+		PrintError("usage: exec FILE\n");
+		return;
+	}
+	if (depth >= kMaxExecDepth)
+	{
+		PrintError("exec: " + command.argv[1] + " nests more than " + std::to_string(kMaxExecDepth) + " levels deep\n");
+		return;
+	}
+	std::ifstream file(command.argv[1]);
+	if (!file)
+	{
+		PrintError("exec: cannot read " + command.argv[1] + "\n");
+		return;
+	}
+	// The file's lines go to the front of the buffer, so they run before anything queued
+	// after the exec and a wait inside the file holds back what follows it.
+	std::vector<PendingLine> lines;
+	std::string text;
+	while (std::getline(file, text))
+		lines.push_back({text, depth + 1, false});
+	m_buffer.insert(m_buffer.begin(), lines.begin(), lines.end());
+}
+
+void Console::AddBuiltins()
+{
+	AddCommand("echo", [](const Command &command) { Print(command.argsText + "\n"); });
+	AddCommand("quit", [this](const Command &) { m_quit = true; });
+	AddCommand("exec", [this](const Command &command) { Exec(command, m_currentDepth); });
+	AddCommand("wait", [this](const Command &command) {
+		int milliseconds = -1;
+		const std::string text = command.ArgCount() == 1 ? command.argv[1] : "";
+		const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+		if (ec != std::errc() || end != text.data() + text.size() || milliseconds < 0)
+		{
+			PrintError("usage: wait MS (a whole number of milliseconds)\n");
+			return;
+		}
+		m_waitUntil = m_now + std::chrono::milliseconds(milliseconds);
+	});
+	AddCommand("client_cmd", [this](const Command &command) {
+		int client = 0;
+		const std::string index = command.ArgCount() >= 2 ? command.argv[1] : "";
+		const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), client);
+		if (ec != std::errc() || end != index.data() + index.size())
+		{
+			PrintError("usage: client_cmd INDEX COMMAND [args ...]\n");
+			return;
+		}
+		// What follows the index is the player's command, run with that client recorded.
+		if (m_setCommandClient)
+			m_setCommandClient(client);
+		Dispatch(ParseCommand(ParseCommand(command.argsText).argsText));
+	});
+}
+} // namespace testbed

@@ -1,0 +1,96 @@
+// The server console: output, the command buffer, the built-in commands and the reader of
+// standard input. Lines are read on their own thread and run on the frame thread, between
+// frames, so that no command ever runs during a receive.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testbed
+{
+// Console text goes out through tier0, the way the modules print.
+void Print(const std::string &text);
+void PrintError(const std::string &text);
+
+// A text a module hands over, which may be null.
+inline std::string ModuleText(const char *pText)
+{
+	return pText != nullptr ? pText : "";
+}
+
+// Sends tier0's Msg and Warning to standard output, flushed at once for a driving program.
+void InstallConsoleOutput();
+
+// One command as typed: its words (quotes removed) and the raw text after the first word.
+struct Command
+{
+	std::vector<std::string> argv;
+	std::string argsText;
+
+	const std::string &Name() const { return argv.front(); }
+	size_t ArgCount() const { return argv.size() - 1; }
+};
+
+// Splits a console line into commands at semicolons outside quotes; blank pieces and
+// "//" comments are dropped.
+std::vector<std::string> SplitCommands(std::string_view line);
+// Words of one command; double quotes group words and are removed.
+Command ParseCommand(std::string_view text);
+
+class Console
+{
+public:
+	using Clock = std::chrono::steady_clock;
+	using Handler = std::function<void(const Command &)>;
+	// Runs a command that is no built-in; returns false when nothing knows the name.
+	using Fallback = std::function<bool(const Command &)>;
+	// Tells the modules which client issues the next command (-1 for the server console).
+	using CommandClientFn = std::function<void(int)>;
+
+	Console();
+
+	void AddCommand(const std::string &name, Handler handler);
+	void SetFallback(Fallback fallback) { m_fallback = std::move(fallback); }
+	void SetCommandClientHook(CommandClientFn hook) { m_setCommandClient = std::move(hook); }
+
+	// Queues a line as if typed at the server console.
+	void Submit(const std::string &line);
+	// Starts reading standard input; its end counts as "quit" after the lines before it.
+	void StartInputThread();
+
+	// Runs queued lines until none is left, a wait is pending or quit was asked for.
+	void RunPending(Clock::time_point now);
+	bool QuitRequested() const { return m_quit; }
+
+private:
+	struct PendingLine
+	{
+		std::string text;
+		int execDepth; // 0 for typed lines; exec'd files nest
+		bool endOfInput;
+	};
+	struct InputQueue;
+
+	void ExecuteLine(const PendingLine &line);
+	void Dispatch(const Command &command);
+	void AddBuiltins();
+	void Exec(const Command &command, int depth);
+
+	std::map<std::string, Handler> m_commands;
+	Fallback m_fallback;
+	CommandClientFn m_setCommandClient;
+	std::deque<PendingLine> m_buffer;
+	std::shared_ptr<InputQueue> m_input;
+	Clock::time_point m_waitUntil{};
+	bool m_quit = false;
+	// Set while a line of an exec'd file runs, so that a nested exec knows its depth.
+	int m_currentDepth = 0;
+	Clock::time_point m_now{};
+};
+} // namespace testbed

@@ -1,0 +1,87 @@
+#include "engine_server.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+namespace testbed
+{
+namespace
+{
+// An interface that plugins require the engine to offer but never call; its slots exist
+// so that a stray call lands in an empty function.
+class UnusedInterface
+{
+public:
+	RESERVED_SLOT(0) RESERVED_SLOT(1) RESERVED_SLOT(2) RESERVED_SLOT(3) RESERVED_SLOT(4)
+	RESERVED_SLOT(5) RESERVED_SLOT(6) RESERVED_SLOT(7) RESERVED_SLOT(8) RESERVED_SLOT(9)
+	RESERVED_SLOT(10) RESERVED_SLOT(11) RESERVED_SLOT(12) RESERVED_SLOT(13) RESERVED_SLOT(14)
+	RESERVED_SLOT(15)
+};
+
+UnusedInterface s_pluginHelpers;
+UnusedInterface s_engineTrace;
+UnusedInterface s_engineRandom;
+UnusedInterface s_playerInfoManager;
+
+EngineServer *s_pServer = nullptr;
+ICvar *s_pCvar = nullptr;
+
+struct Offer
+{
+	const char *pName;
+	void *pInterface;
+};
+
+void *Answer(const Offer *pBegin, const Offer *pEnd, const char *pName, int *pReturnCode)
+{
+	for (const Offer *pOffer = pBegin; pOffer != pEnd; ++pOffer)
+	{
+		if (pName != nullptr && pOffer->pInterface != nullptr && std::strcmp(pOffer->pName, pName) == 0)
+		{
+			if (pReturnCode != nullptr)
+				*pReturnCode = IFACE_OK;
+			return pOffer->pInterface;
+		}
+	}
+	if (pReturnCode != nullptr)
+		*pReturnCode = IFACE_FAILED;
+	return nullptr;
+}
+} // namespace
+
+void EngineServer::GetGameDir(char *pGetDir, int maxlength)
+{
+	if (pGetDir == nullptr || maxlength <= 0)
+		return;
+	const size_t length = std::min(m_gameDir.size(), static_cast<size_t>(maxlength - 1));
+	std::memcpy(pGetDir, m_gameDir.data(), length);
+	pGetDir[length] = '\0';
+}
+
+void InstallEngineInterfaces(EngineServer *pServer, ICvar *pCvar)
+{
+	s_pServer = pServer;
+	s_pCvar = pCvar;
+}
+
+void *EngineFactory(const char *pName, int *pReturnCode)
+{
+	// Names of the SDK's own layers ("VProcessUtils001", "VFileSystem017", ...) answer null.
+	const Offer offers[] = {
+		{INTERFACEVERSION_VENGINESERVER, static_cast<IVEngineServer *>(s_pServer)},
+		{"VEngineCvar003", s_pCvar},
+		{"VEngineCvar004", s_pCvar},
+		{"ISERVERPLUGINHELPERS001", &s_pluginHelpers},
+		{"EngineTraceServer003", &s_engineTrace},
+		{"VEngineRandom001", &s_engineRandom},
+	};
+	return Answer(std::begin(offers), std::end(offers), pName, pReturnCode);
+}
+
+void *GameFactory(const char *pName, int *pReturnCode)
+{
+	const Offer offers[] = {{"PlayerInfoManager002", &s_playerInfoManager}};
+	return Answer(std::begin(offers), std::end(offers), pName, pReturnCode);
+}
+} // namespace testbed

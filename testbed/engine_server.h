@@ -1,0 +1,36 @@
+// The engine's interfaces as the modules ask for them by version name: the engine-server
+// interface, the console-variable registry and the interfaces a plugin only requires to
+// exist, offered through the engine factory and the game factory.
+#pragma once
+
+#include <string>
+
+#include "eiface.h"
+#include "interface.h"
+
+class ICvar;
+
+namespace testbed
+{
+class EngineServer : public IVEngineServer
+{
+public:
+	EngineServer(std::string gameDir, bool dedicated) : m_gameDir(std::move(gameDir)), m_bDedicated(dedicated) {}
+
+	bool SDK_THISCALL IsDedicatedServer() override { return m_bDedicated; }
+	void SDK_THISCALL GetGameDir(char *pGetDir, int maxlength) override;
+
+	const std::string &GameDir() const { return m_gameDir; }
+
+private:
+	std::string m_gameDir;
+	bool m_bDedicated;
+};
+
+// Makes the factories hand out server and cvar; both must outlive every module.
+void InstallEngineInterfaces(EngineServer *pServer, ICvar *pCvar);
+
+// Interface factories in the engine's form.
+void *EngineFactory(const char *pName, int *pReturnCode);
+void *GameFactory(const char *pName, int *pReturnCode);
+} // namespace testbed

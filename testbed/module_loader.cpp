@@ -1,0 +1,51 @@
+#include "module_loader.h"
+
+#include <filesystem>
+
+namespace testbed
+{
+std::string ResolveModulePath(const std::string &path, const std::string &gameDir)
+{
+	std::filesystem::path resolved(path);
+	if (resolved.is_relative())
+		resolved = std::filesystem::path(gameDir) / resolved;
+	std::string text = resolved.make_preferred().string();
+	const std::string extension = dynlib::LibraryExtension();
+	if (text.size() < extension.size() || text.compare(text.size() - extension.size(), extension.size(), extension) != 0)
+		text += extension;
+	return text;
+}
+
+Result<OpenedModule> ModuleLoader::Open(const std::string &path)
+{
+	const std::string resolved = ResolveModulePath(path, m_gameDir);
+	if (!std::filesystem::is_regular_file(resolved))
+		return Error{"no such file: " + resolved};
+	std::string error;
+	std::optional<dynlib::Library> library = dynlib::Library::Open(resolved, error);
+	if (!library)
+		return Error{"cannot load " + resolved + ": " + error};
+	for (const auto &[sequence, loaded] : m_libraries)
+	{
+		if (loaded.SameAs(*library))
+			return Error{resolved + " is loaded already"};
+	}
+	auto createInterface = reinterpret_cast<CreateInterfaceFn>(library->Symbol("CreateInterface"));
+	if (createInterface == nullptr)
+		return Error{resolved + " has no CreateInterface export"};
+	const unsigned sequence = m_nextSequence++;
+	m_libraries.emplace(sequence, std::move(*library));
+	return OpenedModule{sequence, resolved, createInterface};
+}
+
+void ModuleLoader::Close(unsigned sequence)
+{
+	m_libraries.erase(sequence);
+}
+
+bool ModuleLoader::Contains(unsigned sequence, const void *address) const
+{
+	const auto found = m_libraries.find(sequence);
+	return found != m_libraries.end() && found->second.Contains(address);
+}
+} // namespace testbed

@@ -1,0 +1,118 @@
+#include "network.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+
+#include "console.h"
+#include "dynamic_library.h"
+#include "receive_slot.h"
+
+namespace testbed
+{
+namespace
+{
+std::int64_t BucketOf(Clock::time_point now)
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 100;
+}
+} // namespace
+
+Result<Network> Network::Open(std::uint16_t port)
+{
+	std::string error;
+	std::optional<udp::Socket> socket = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), port}, error);
+	if (!socket)
+		return Error{"cannot open UDP port " + std::to_string(port) + " on 127.0.0.1: " + error};
+	if (!socket->SetNonBlocking(error))
+		return Error{"cannot make the UDP socket non-blocking: " + error};
+	const int granted = socket->SetReceiveBuffer(kReceiveBufferBytes);
+	return Network(std::move(*socket), granted);
+}
+
+void Network::GuardReceiveSlot()
+{
+	// A module that gives the slot back after the module it had saved was unloaded leaves a
+	// function of an unloaded library there; calling it would bring the server down.
+	const ReceiveHook pfnSlot = ReadReceiveSlot();
+	if (pfnSlot != nullptr && dynlib::IsInLoadedImage(reinterpret_cast<const void *>(pfnSlot)))
+		return;
+	GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom);
+	PrintError("The receive slot held a function of an unloaded module; the engine's own receive is back in it\n");
+}
+
+void Network::RunFrame(Clock::time_point now)
+{
+	GuardReceiveSlot();
+	char buffer[2048];
+	for (;;)
+	{
+		// Room for any address record the system fills in.
+		alignas(8) unsigned char from[128] = {};
+		int fromLength = sizeof(from);
+		const int received = g_pVCR->Hook_recvfrom(m_socket.Handle(), buffer, sizeof(buffer), 0,
+			reinterpret_cast<sockaddr *>(from), &fromLength);
+		if (received < 0)
+			break;
+		CountDatagram(now);
+		if (received == 0)
+			++m_empty;
+		else
+		{
+			++m_withPayload;
+			m_payloadBytes += static_cast<std::uint64_t>(received);
+		}
+	}
+	m_now = now;
+}
+
+void Network::CountDatagram(Clock::time_point now)
+{
+	const std::int64_t bucket = BucketOf(now);
+	if (bucket != m_currentBucket)
+	{
+		// Buckets the clock moved past without a datagram are empty.
+		for (std::int64_t b = m_currentBucket + 1; b <= bucket && b <= m_currentBucket + kRateBuckets; ++b)
+			m_buckets[static_cast<size_t>(b % kRateBuckets)] = 0;
+		m_currentBucket = bucket;
+	}
+	++m_buckets[static_cast<size_t>(bucket % kRateBuckets)];
+	m_peakRate = std::max(m_peakRate, std::accumulate(m_buckets.begin(), m_buckets.end(), std::uint64_t{0}));
+}
+
+void Network::PrintStats(Clock::time_point now)
+{
+	const std::int64_t bucket = BucketOf(now);
+	std::uint64_t lastSecond = 0;
+	for (std::int64_t b = bucket - kRateBuckets + 1; b <= bucket; ++b)
+	{
+		if (b > m_currentBucket - kRateBuckets && b <= m_currentBucket)
+			lastSecond += m_buckets[static_cast<size_t>(b % kRateBuckets)];
+	}
+	Print("net_stats: " + std::to_string(m_empty + m_withPayload) + " datagrams reached the engine: " +
+		std::to_string(m_empty) + " empty, " + std::to_string(m_withPayload) + " with payload (" +
+		std::to_string(m_payloadBytes) + " bytes)\n" + "net_stats: rate " + std::to_string(lastSecond) +
+		"/s over the last second, peak " + std::to_string(m_peakRate) + "/s\n");
+}
+
+void Network::ResetStats()
+{
+	m_empty = 0;
+	m_withPayload = 0;
+	m_payloadBytes = 0;
+	m_buckets.fill(0);
+	m_peakRate = 0;
+}
+
+void Network::AddCommands(Console &console)
+{
+	console.AddCommand("net_stats", [this](const Command &command) {
+		if (command.ArgCount() == 1 && command.argv[1] == "reset")
+			ResetStats();
+		else if (command.ArgCount() == 0)
+			PrintStats(m_now);
+		else
+			PrintError("usage: net_stats [reset]\n");
+	});
+}
+} // namespace testbed

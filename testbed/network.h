@@ -1,0 +1,54 @@
+// The engine's network: one non-blocking UDP socket on 127.0.0.1, drained every frame
+// through the receive slot of the record/playback table, so that whatever module holds the
+// slot sees every receive; and the count of what reached the engine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "clock.h"
+#include "result.h"
+#include "udp_socket.h"
+
+namespace testbed
+{
+class Console;
+
+class Network
+{
+public:
+	// Asks for a large receive buffer, so that a flood queues up between frames instead of
+	// being dropped by the system.
+	static constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
+
+	static Result<Network> Open(std::uint16_t port);
+
+	// Receives through the slot until it reports that nothing is waiting.
+	void RunFrame(Clock::time_point now);
+	// net_stats [reset]
+	void AddCommands(Console &console);
+
+	std::uint16_t Port() const { return m_socket.Local().port; }
+	int ReceiveBufferBytes() const { return m_receiveBufferBytes; }
+
+private:
+	// Datagrams per tenth of a second over the last second, for the rate.
+	static constexpr int kRateBuckets = 10;
+
+	Network(udp::Socket socket, int receiveBufferBytes) : m_socket(std::move(socket)), m_receiveBufferBytes(receiveBufferBytes) {}
+	void GuardReceiveSlot();
+	void CountDatagram(Clock::time_point now);
+	void PrintStats(Clock::time_point now);
+	void ResetStats();
+
+	udp::Socket m_socket;
+	int m_receiveBufferBytes;
+	std::uint64_t m_empty = 0;
+	std::uint64_t m_withPayload = 0;
+	std::uint64_t m_payloadBytes = 0;
+	std::array<std::uint64_t, kRateBuckets> m_buckets{};
+	std::int64_t m_currentBucket = 0; // tenths of a second since the epoch of the clock
+	std::uint64_t m_peakRate = 0;
+	Clock::time_point m_now{};
+};
+} // namespace testbed

@@ -1,0 +1,165 @@
+#include "plugin_host.h"
+
+#include <charconv>
+
+#include "console.h"
+#include "engine_server.h"
+
+namespace testbed
+{
+void ServerPluginHost::Load(const std::string &path)
+{
+	Result<OpenedModule> opened = m_loader.Open(path);
+	if (!opened.Ok())
+	{
+		PrintError("plugin_load: " + opened.ErrorMessage() + "\n");
+		return;
+	}
+	OpenedModule module = opened.Value();
+	auto *pCallbacks =
+		static_cast<IServerPluginCallbacks *>(module.createInterface(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, nullptr));
+	if (pCallbacks == nullptr)
+	{
+		m_loader.Close(module.sequence);
+		PrintError("plugin_load: " + module.path + " does not offer " INTERFACEVERSION_ISERVERPLUGINCALLBACKS "\n");
+		return;
+	}
+	bool loaded = false;
+	{
+		// Whatever the plugin registers while it loads is its own.
+		CvarRegistry::OwnerScope owner(m_registry, pCallbacks);
+		loaded = pCallbacks->Load(EngineFactory, GameFactory);
+	}
+	if (!loaded)
+	{
+		m_registry.RemoveOwnedBy(pCallbacks);
+		m_loader.Close(module.sequence);
+		PrintError("plugin_load: " + module.path + " refused to load\n");
+		return;
+	}
+	m_plugins.push_back({module, pCallbacks, false});
+	Print("Loaded plugin " + std::to_string(m_plugins.size() - 1) + ": \"" + ModuleText(pCallbacks->GetPluginDescription()) + "\"\n");
+}
+
+void ServerPluginHost::Unload(size_t index)
+{
+	Plugin plugin = m_plugins[index];
+	m_plugins.erase(m_plugins.begin() + static_cast<std::ptrdiff_t>(index));
+	plugin.pCallbacks->Unload();
+	// The items live in the library's memory: they leave the registry before it goes.
+	m_registry.RemoveOwnedBy(plugin.pCallbacks);
+	m_loader.Close(plugin.module.sequence);
+	Print("Unloaded plugin " + std::to_string(index) + "\n");
+}
+
+void ServerPluginHost::SetPaused(size_t index, bool paused)
+{
+	Plugin &plugin = m_plugins[index];
+	if (plugin.paused == paused)
+	{
+		PrintError(std::string("Plugin ") + std::to_string(index) + (paused ? " is paused already\n" : " is not paused\n"));
+		return;
+	}
+	if (paused)
+		plugin.pCallbacks->Pause();
+	else
+		plugin.pCallbacks->UnPause();
+	plugin.paused = paused;
+	Print(std::string(paused ? "Paused" : "Unpaused") + " plugin " + std::to_string(index) + "\n");
+}
+
+void ServerPluginHost::PrintList() const
+{
+	std::string text = "Loaded plugins:\n---------------------\n";
+	for (size_t i = 0; i < m_plugins.size(); ++i)
+	{
+		text += std::to_string(i) + ": \"" + ModuleText(m_plugins[i].pCallbacks->GetPluginDescription()) + "\"" +
+			(m_plugins[i].paused ? " (paused)" : "") + "\n";
+	}
+	text += "---------------------\n";
+	Print(text);
+}
+
+void ServerPluginHost::SetCommandClient(int client)
+{
+	for (const Plugin &plugin : m_plugins)
+		plugin.pCallbacks->SetCommandClient(client);
+}
+
+void ServerPluginHost::GameFrame()
+{
+	for (const Plugin &plugin : m_plugins)
+	{
+		if (!plugin.paused)
+			plugin.pCallbacks->GameFrame(true);
+	}
+}
+
+std::optional<unsigned> ServerPluginHost::NewestSequence() const
+{
+	if (m_plugins.empty())
+		return std::nullopt;
+	unsigned newest = 0;
+	for (const Plugin &plugin : m_plugins)
+		newest = std::max(newest, plugin.module.sequence);
+	return newest;
+}
+
+void ServerPluginHost::UnloadNewest()
+{
+	for (size_t i = 0; i < m_plugins.size(); ++i)
+	{
+		if (m_plugins[i].module.sequence == NewestSequence())
+		{
+			Unload(i);
+			return;
+		}
+	}
+}
+
+std::optional<size_t> ServerPluginHost::ParseIndex(const char *pCommand, const std::vector<std::string> &argv) const
+{
+	if (argv.size() != 2)
+	{
+		PrintError(std::string("usage: ") + pCommand + " INDEX (see plugin_print)\n");
+		return std::nullopt;
+	}
+	size_t index = 0;
+	const std::string &text = argv[1];
+	const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
+	if (ec != std::errc() || end != text.data() + text.size())
+	{
+		PrintError(std::string(pCommand) + ": \"" + text + "\" is no plugin index (see plugin_print)\n");
+		return std::nullopt;
+	}
+	if (index >= m_plugins.size())
+	{
+		PrintError(std::string(pCommand) + ": no plugin has index " + text + " (see plugin_print)\n");
+		return std::nullopt;
+	}
+	return index;
+}
+
+void ServerPluginHost::AddCommands(Console &console)
+{
+	console.AddCommand("plugin_load", [this](const Command &command) {
+		if (command.ArgCount() != 1)
+			PrintError("usage: plugin_load PATH\n");
+		else
+			Load(command.argv[1]);
+	});
+	console.AddCommand("plugin_unload", [this](const Command &command) {
+		if (const auto index = ParseIndex("plugin_unload", command.argv))
+			Unload(*index);
+	});
+	console.AddCommand("plugin_pause", [this](const Command &command) {
+		if (const auto index = ParseIndex("plugin_pause", command.argv))
+			SetPaused(*index, true);
+	});
+	console.AddCommand("plugin_unpause", [this](const Command &command) {
+		if (const auto index = ParseIndex("plugin_unpause", command.argv))
+			SetPaused(*index, false);
+	});
+	console.AddCommand("plugin_print", [this](const Command &) { PrintList(); });
+}
+} // namespace testbed

@@ -1,0 +1,144 @@
+#include "flood_options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace flood
+{
+namespace
+{
+constexpr int kMaxSources = 65536;
+constexpr std::uint64_t kMaxCount = 100'000'000;
+constexpr int kMaxPayload = 1400;
+constexpr double kMaxSeconds = 600;
+
+template <typename T>
+std::optional<T> ParseNumber(const std::string &text, T min, T max)
+{
+	T value{};
+	const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+	if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+		return std::nullopt;
+	return value;
+}
+
+// from_chars for double is missing from some of our standard libraries.
+std::optional<double> ParseDecimal(const std::string &text, double min, double max)
+{
+	if (text.empty())
+		return std::nullopt;
+	char *end = nullptr;
+	const double value = std::strtod(text.c_str(), &end);
+	if (end != text.c_str() + text.size() || !(value >= min && value <= max))
+		return std::nullopt;
+	return value;
+}
+
+std::optional<std::uint32_t> ParseLoopback(const std::string &text)
+{
+	const std::optional<std::uint32_t> address = udp::ParseAddress(text);
+	if (!address || !udp::IsLoopback(*address))
+		return std::nullopt;
+	return address;
+}
+} // namespace
+
+const char *Usage()
+{
+	return "usage: flood --port N [--host 127.x.y.z] [--sources K] [--first 127.x.y.z] [--count N]\n"
+		   "             [--payload BYTES] [--rate PER_S] [--seconds S] [--quiet]\n"
+		   "Sends datagrams to a UDP port on this machine, rotating over K source addresses\n"
+		   "(one socket bound to each, counting up from --first, default 127.1.0.1).\n"
+		   "  --port N         destination port (required)\n"
+		   "  --host A         destination address, 127.0.0.0/8 only (default 127.0.0.1)\n"
+		   "  --sources K      distinct source addresses, 1 to 65536 (default 1)\n"
+		   "  --count N        datagrams in all (default: one from each source)\n"
+		   "  --payload BYTES  bytes per datagram, 0 to 1400 (default 0: empty datagrams)\n"
+		   "  --rate PER_S     datagrams per second, 0 for as fast as possible (default 20000)\n"
+		   "  --seconds S      stop after S seconds at the latest, up to 600 (default 10)\n"
+		   "  --quiet          no progress lines, only the summary\n";
+}
+
+ParseResult ParseOptions(const std::vector<std::string> &args)
+{
+	Options options;
+	bool havePort = false;
+	for (size_t i = 0; i < args.size(); ++i)
+	{
+		const std::string &name = args[i];
+		if (name == "--help" || name == "-h")
+			return {};
+		if (name == "--quiet")
+		{
+			options.quiet = true;
+			continue;
+		}
+		if (name.rfind("--", 0) != 0)
+			return {std::nullopt, "unexpected \"" + name + "\""};
+		if (i + 1 >= args.size())
+			return {std::nullopt, name + " needs a value"};
+		const std::string &value = args[++i];
+		auto wrong = [&](const std::string &wanted) {
+			return ParseResult{std::nullopt, name + " wants " + wanted + ", not \"" + value + "\""};
+		};
+		if (name == "--port")
+		{
+			const auto port = ParseNumber<int>(value, 1, 65535);
+			if (!port)
+				return wrong("a port from 1 to 65535");
+			options.port = static_cast<std::uint16_t>(*port);
+			havePort = true;
+		}
+		else if (name == "--host" || name == "--first")
+		{
+			const auto address = ParseLoopback(value);
+			if (!address)
+				return wrong("an address in 127.0.0.0/8 (this tool sends nowhere else)");
+			(name == "--host" ? options.host : options.firstSource) = *address;
+		}
+		else if (name == "--sources")
+		{
+			const auto sources = ParseNumber<int>(value, 1, kMaxSources);
+			if (!sources)
+				return wrong("a number from 1 to " + std::to_string(kMaxSources));
+			options.sources = *sources;
+		}
+		else if (name == "--count")
+		{
+			const auto count = ParseNumber<std::uint64_t>(value, 1, kMaxCount);
+			if (!count)
+				return wrong("a number from 1 to " + std::to_string(kMaxCount));
+			options.count = *count;
+		}
+		else if (name == "--payload")
+		{
+			const auto payload = ParseNumber<int>(value, 0, kMaxPayload);
+			if (!payload)
+				return wrong("a number of bytes from 0 to " + std::to_string(kMaxPayload));
+			options.payload = *payload;
+		}
+		else if (name == "--rate")
+		{
+			const auto rate = ParseDecimal(value, 0, 1e9);
+			if (!rate)
+				return wrong("datagrams per second (0 for no limit)");
+			options.rate = *rate;
+		}
+		else if (name == "--seconds")
+		{
+			const auto seconds = ParseDecimal(value, 0.001, kMaxSeconds);
+			if (!seconds)
+				return wrong("seconds, more than 0 and at most 600");
+			options.seconds = *seconds;
+		}
+		else
+			return {std::nullopt, "unknown option \"" + name + "\""};
+	}
+	if (!havePort)
+		return {std::nullopt, "--port is required"};
+	if (!udp::IsLoopback(options.LastSource()) || options.LastSource() < options.firstSource)
+		return {std::nullopt, std::to_string(options.sources) + " sources from " + udp::FormatAddress(options.firstSource) +
+				" run past 127.255.255.255"};
+	return {options, ""};
+}
+} // namespace flood
