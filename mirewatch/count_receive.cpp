@@ -1,0 +1,64 @@
+#include <stdint.h>
+
+#include "attacker_list.h"
+#include "count_receive.h"
+#include "metamod/ISmmAPI.h"
+#include "mirewatch_mm.h"
+
+bool g_bHookInstalled = false;
+ReceiveHook g_pfnSavedReceive = nullptr;
+
+int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+{
+	const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
+	if (result != 0)
+		return result;
+
+	// Without a sender there is nobody to count, but the engine still must not see 0.
+	if (from != nullptr)
+	{
+		const unsigned char *pAddress = reinterpret_cast<const unsigned char *>(from) + SENDER_ADDRESS_OFFSET;
+		RecordAttacker(pAddress[0], pAddress[1], pAddress[2], pAddress[3]);
+	}
+	return EMPTY_DATAGRAM_RESULT;
+}
+
+void RecordAttacker(int octet1, int octet2, int octet3, int octet4)
+{
+	if (AttackerRecord *pRecord = g_AttackerList.Find(octet1, octet2, octet3, octet4))
+	{
+		// Wraps past the largest int, in unsigned arithmetic where that is defined.
+		pRecord->packets = int(uint32_t(pRecord->packets) + 1u);
+		return;
+	}
+	// When the list cannot grow, this sender goes uncounted; known ones still count.
+	g_AttackerList.Append(octet1, octet2, octet3, octet4);
+}
+
+void ClearAttackers()
+{
+	g_AttackerList.Clear();
+}
+
+void PrintHookState()
+{
+	g_pHostApi->ConPrint(g_bHookInstalled ? "[-] Mirewatch - Enable\n" : "[-] Mirewatch - Disable\n");
+}
+
+void InstallHook()
+{
+	if (g_bHookInstalled)
+		return;
+	g_pfnSavedReceive = TakeOverReceiveSlot(CountReceive);
+	g_bHookInstalled = true;
+	PrintHookState();
+}
+
+void RemoveHook()
+{
+	if (!g_bHookInstalled)
+		return;
+	GiveBackReceiveSlot(g_pfnSavedReceive);
+	g_bHookInstalled = false;
+	PrintHookState();
+}

@@ -1,0 +1,115 @@
+#include <new>
+#include <string.h>
+
+#include "console_handlers.h"
+#include "count_receive.h"
+#include "interface.h"
+#include "metamod/ISmmAPI.h"
+#include "mirewatch_mm.h"
+
+Mirewatch g_Mirewatch;
+ISmmAPI *g_pHostApi = nullptr;
+
+#define MIREWATCH_URL "https://mirewatch.example.org/"
+
+DLL_EXPORT void *CreateInterface(const char *pName, int *)
+{
+	if (pName != nullptr && strcmp(pName, PLAPI_NAME) == 0)
+		return static_cast<ISmmPlugin *>(&g_Mirewatch);
+	return nullptr;
+}
+
+int Mirewatch::GetApiVersion()
+{
+	return PLAPI_VERSION;
+}
+
+bool Mirewatch::Load(PluginId, ISmmAPI *ismm, char *, size_t, bool)
+{
+	g_pHostApi = ismm;
+	InstallHook();
+
+	// The items are the host's from now on and are never freed here. One that cannot be
+	// allocated is left out; the plugin works without it.
+	new (std::nothrow) ConVar("mire_version", MIREWATCH_VERSION, 0x2140, "Mirewatch Version");
+	new (std::nothrow) ConCommand("mire_status", PrintStatus, "", 0);
+	// Its default does not run OnEnableChanged: the hook is in place already.
+	new (std::nothrow) ConVar("mire_enable", "1", 0, "   1 = Enable Mirewatch (default), 0 = Disable Mirewatch",
+		OnEnableChanged);
+
+	ConCommandBaseMgr::OneTimeInit(this);
+	return true;
+}
+
+bool Mirewatch::QueryRunning(char *, size_t)
+{
+	return true;
+}
+
+bool Mirewatch::Unload(char *, size_t)
+{
+	RemoveHook();
+	ClearAttackers();
+	return true;
+}
+
+bool Mirewatch::Pause(char *, size_t)
+{
+	return true;
+}
+
+bool Mirewatch::Unpause(char *, size_t)
+{
+	return true;
+}
+
+const char *Mirewatch::GetAuthor()
+{
+	return "The Mirewatch developers";
+}
+
+const char *Mirewatch::GetName()
+{
+	return "Mirewatch";
+}
+
+const char *Mirewatch::GetDescription()
+{
+	return "Prevent DoS attack cause server lag";
+}
+
+const char *Mirewatch::GetURL()
+{
+	return MIREWATCH_URL;
+}
+
+const char *Mirewatch::GetLicense()
+{
+	return MIREWATCH_URL;
+}
+
+const char *Mirewatch::GetVersion()
+{
+	return MIREWATCH_VERSION;
+}
+
+const char *Mirewatch::GetDate()
+{
+	return "Jun 22 2009";
+}
+
+const char *Mirewatch::GetLogTag()
+{
+	return "MIRE";
+}
+
+void Mirewatch::AllPluginsLoaded()
+{
+}
+
+bool Mirewatch::RegisterConCommandBase(ConCommandBase *pVar)
+{
+	// The host's answer changes nothing for the plugin.
+	g_pHostApi->RegisterConCommandBase(&g_Mirewatch, pVar);
+	return true;
+}

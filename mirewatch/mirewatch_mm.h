@@ -1,0 +1,39 @@
+// The plugin object that Metamod:Source loads, and the host it was loaded by.
+#ifndef MIREWATCH_MIREWATCH_MM_H
+#define MIREWATCH_MIREWATCH_MM_H
+
+#include "metamod/ISmmPlugin.h"
+#include "tier1/convar.h"
+
+// The plugin's version, also the default text of mire_version.
+#define MIREWATCH_VERSION "1.0.0.0"
+
+class Mirewatch : public ISmmPlugin, public IConCommandBaseAccessor
+{
+public:
+	int SDK_THISCALL GetApiVersion() override;
+	bool SDK_THISCALL Load(PluginId id, ISmmAPI *ismm, char *error, size_t maxlength, bool late) override;
+	bool SDK_THISCALL QueryRunning(char *error, size_t maxlength) override;
+	bool SDK_THISCALL Unload(char *error, size_t maxlength) override;
+	bool SDK_THISCALL Pause(char *error, size_t maxlength) override;
+	bool SDK_THISCALL Unpause(char *error, size_t maxlength) override;
+	const char *SDK_THISCALL GetAuthor() override;
+	const char *SDK_THISCALL GetName() override;
+	const char *SDK_THISCALL GetDescription() override;
+	const char *SDK_THISCALL GetURL() override;
+	const char *SDK_THISCALL GetLicense() override;
+	const char *SDK_THISCALL GetVersion() override;
+	const char *SDK_THISCALL GetDate() override;
+	const char *SDK_THISCALL GetLogTag() override;
+	void SDK_THISCALL AllPluginsLoaded() override;
+
+	// Hands each console item to the host on behalf of g_Mirewatch.
+	bool SDK_THISCALL RegisterConCommandBase(ConCommandBase *pVar) override;
+};
+
+extern Mirewatch g_Mirewatch;
+
+// The host API object given to the last load; all console text goes through it.
+extern ISmmAPI *g_pHostApi;
+
+#endif // MIREWATCH_MIREWATCH_MM_H

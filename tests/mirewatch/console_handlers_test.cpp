@@ -1,0 +1,99 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console_handlers.h"
+#include "counter_fixture.h"
+#include "tier1/convar.h"
+
+using scripted_receive::EngineReceive;
+using scripted_receive::Play;
+using Lines = std::vector<std::string>;
+
+namespace
+{
+class PrintStatusTest : public CounterTest
+{
+};
+
+TEST_F(PrintStatusTest, EmptyListPrintsHookStateHeaderAndClosingLine)
+{
+	PrintStatus();
+	EXPECT_EQ(host.trace, (Lines{kEnableLine, kHeaderLine, kFooterLine}));
+}
+
+TEST_F(PrintStatusTest, RowsFollowInFirstSeenOrderAfterTheHookState)
+{
+	Play({{0, {10, 0, 0, 2}, 1}, {0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 2}, 1}});
+	EngineReceive();
+	EngineReceive();
+	EngineReceive();
+	g_AttackerList.Find(10, 0, 0, 1)->packets = -2147483647 - 1;
+	RemoveHook();
+	host.trace.clear();
+
+	PrintStatus();
+	EXPECT_EQ(host.trace,
+		(Lines{kDisableLine, kHeaderLine, RowLine("10.0.0.2", 2), RowLine("10.0.0.1", -2147483647 - 1), kFooterLine}));
+	EXPECT_EQ(host.formats, (Lines{kRowFormat, kRowFormat}));
+}
+
+TEST_F(PrintStatusTest, ChangesNothing)
+{
+	Play({{0, {10, 0, 0, 1}, 1}});
+	EngineReceive();
+	PrintStatus();
+	EXPECT_TRUE(g_bHookInstalled);
+	EXPECT_EQ(ReadReceiveSlot(), &CountReceive);
+	EXPECT_EQ(ListedAttackers(), Lines{"10.0.0.1 1"});
+}
+
+struct EnableCase
+{
+	const char *text;
+	bool installs;
+};
+
+class OnEnableChangedValue : public CounterTest, public testing::WithParamInterface<EnableCase>
+{
+};
+
+// Starts from the other state, so that every case shows one switch and its one message.
+TEST_P(OnEnableChangedValue, IntegerValueOfExactlyOneInstallsAnyOtherRemoves)
+{
+	ConVar var("test_mire_enable", "unset", 0, "", OnEnableChanged);
+	if (GetParam().installs)
+		RemoveHook();
+	host.trace.clear();
+
+	var.SetValue(GetParam().text);
+	EXPECT_EQ(g_bHookInstalled, GetParam().installs);
+	EXPECT_EQ(host.trace, Lines{GetParam().installs ? kEnableLine : kDisableLine});
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, OnEnableChangedValue,
+	testing::Values(EnableCase{"1", true}, EnableCase{"1.5", true}, EnableCase{"1.99", true}, EnableCase{" 1", true},
+		EnableCase{"1e0", true}, EnableCase{"1abc", true}, EnableCase{"0", false}, EnableCase{"2", false},
+		EnableCase{"-1", false}, EnableCase{"0.9", false}, EnableCase{"abc", false}, EnableCase{"", false},
+		EnableCase{"10", false}));
+
+class OnEnableChangedTest : public CounterTest
+{
+};
+
+TEST_F(OnEnableChangedTest, SameTextAsBeforeDoesNothingWhateverTheHookState)
+{
+	ConVar var("test_mire_enable", "1", 0, "", OnEnableChanged);
+	RemoveHook();
+	host.trace.clear();
+
+	var.SetValue("1");
+	EXPECT_FALSE(g_bHookInstalled);
+	EXPECT_EQ(host.trace, Lines{});
+
+	var.SetValue("1.0"); // another text of the same value
+	EXPECT_TRUE(g_bHookInstalled);
+	EXPECT_EQ(host.trace, Lines{kEnableLine});
+}
+} // namespace

@@ -1,0 +1,225 @@
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "counter_fixture.h"
+#include "refusing_mem_alloc.h"
+#include "tier0/memalloc.h"
+
+using scripted_receive::EngineReceive;
+using scripted_receive::g_Calls;
+using scripted_receive::Play;
+using Calls = std::vector<std::string>;
+using Rows = std::vector<std::string>;
+
+namespace
+{
+class CountReceiveTest : public CounterTest
+{
+};
+
+class CountReceivePassThrough : public CounterTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(CountReceivePassThrough, ResultOtherThanZeroComesBackUnchangedAndCountsNothing)
+{
+	Play({{GetParam(), {10, 0, 0, 1}, 27005}});
+	EXPECT_EQ(EngineReceive(), GetParam());
+	EXPECT_EQ(g_Calls, Calls{"base"});
+	EXPECT_EQ(ListedAttackers(), Rows{});
+	EXPECT_EQ(host.trace, Calls{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, CountReceivePassThrough, testing::Values(40, 1, 25, INT_MAX, -1, INT_MIN));
+
+TEST_F(CountReceiveTest, EmptyDatagramIsReportedAsTwentyFiveAndCounted)
+{
+	Play({{0, {10, 0, 0, 1}, 27005}, {0, {10, 0, 0, 1}, 27005}});
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 1"});
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 2"});
+	EXPECT_EQ(g_Calls, (Calls{"base", "base"}));
+	EXPECT_EQ(host.trace, Calls{});
+}
+
+TEST_F(CountReceiveTest, SenderIsItsAddressWhateverThePort)
+{
+	Play({{0, {10, 0, 0, 1}, 27005}, {0, {10, 0, 0, 1}, 51234}});
+	EngineReceive();
+	EngineReceive();
+	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 2"});
+}
+
+TEST_F(CountReceiveTest, SendersDifferingInAnyByteAreApartInFirstSeenOrder)
+{
+	Play({{0, {1, 2, 3, 4}, 1}, {0, {4, 3, 2, 1}, 1}, {0, {0, 0, 0, 0}, 1}, {0, {255, 255, 255, 255}, 1},
+		{0, {1, 2, 3, 5}, 1}, {0, {1, 2, 3, 4}, 1}, {0, {255, 255, 255, 255}, 1}});
+	for (int i = 0; i < 7; ++i)
+		EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(ListedAttackers(), (Rows{"1.2.3.4 2", "4.3.2.1 1", "0.0.0.0 1", "255.255.255.255 2", "1.2.3.5 1"}));
+}
+
+// Fills every output with its own marks and reports an empty datagram.
+struct SeenCall
+{
+	int s, len, flags;
+	char *buf;
+	sockaddr *from;
+	int *fromlen;
+};
+SeenCall g_Seen;
+int g_nSeenCalls = 0;
+
+int MarkingReceive(int s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
+{
+	++g_nSeenCalls;
+	g_Seen = {s, len, flags, buf, from, fromlen};
+	std::memset(buf, 'm', static_cast<size_t>(len));
+	const unsigned char record[16] = {2, 0, 0x69, 0x87, 192, 0, 2, 44, 9, 9, 9, 9, 9, 9, 9, 9};
+	std::memcpy(from, record, sizeof(record));
+	*fromlen = 13;
+	return 0;
+}
+
+TEST_F(CountReceiveTest, CallsSavedFunctionOnceWithItsArgumentsAndWritesNoneOfThem)
+{
+	RemoveHook();
+	GiveBackReceiveSlot(MarkingReceive);
+	InstallHook();
+
+	char buffer[32] = {};
+	scripted_receive::SenderRecord sender = {};
+	int senderLength = 16;
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(3, buffer, sizeof(buffer), 2, sender.Address(), &senderLength), 25);
+
+	EXPECT_EQ(g_nSeenCalls, 1);
+	EXPECT_EQ(g_Seen.s, 3);
+	EXPECT_EQ(g_Seen.buf, buffer);
+	EXPECT_EQ(g_Seen.len, 32);
+	EXPECT_EQ(g_Seen.flags, 2);
+	EXPECT_EQ(g_Seen.from, sender.Address());
+	EXPECT_EQ(g_Seen.fromlen, &senderLength);
+	EXPECT_EQ(std::string(buffer, sizeof(buffer)), std::string(32, 'm'));
+	const unsigned char expected[16] = {2, 0, 0x69, 0x87, 192, 0, 2, 44, 9, 9, 9, 9, 9, 9, 9, 9};
+	EXPECT_EQ(std::memcmp(sender.bytes, expected, sizeof(expected)), 0);
+	EXPECT_EQ(senderLength, 13);
+	EXPECT_EQ(ListedAttackers(), Rows{"192.0.2.44 1"});
+}
+
+TEST_F(CountReceiveTest, CallWithoutSenderRecordReportsEmptyDatagramAndCountsNobody)
+{
+	Play({{0, {10, 0, 0, 1}, 1}, {40, {10, 0, 0, 1}, 1}});
+	char buffer[8];
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(3, buffer, sizeof(buffer), 0, nullptr, nullptr), 25);
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(3, buffer, sizeof(buffer), 0, nullptr, nullptr), 40);
+	EXPECT_EQ(g_Calls, (Calls{"base", "base"}));
+	EXPECT_EQ(ListedAttackers(), Rows{});
+}
+
+TEST_F(CountReceiveTest, PacketsWrapFromLargestToSmallestInt)
+{
+	Play({{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}});
+	EngineReceive();
+	g_AttackerList.Find(10, 0, 0, 1)->packets = INT_MAX;
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 -2147483648"});
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 -2147483647"});
+}
+
+TEST_F(CountReceiveTest, KnownSenderAllocatesNothing)
+{
+	const int kSenders = 1000;
+	for (int i = 0; i < kSenders; ++i)
+		RecordAttacker(10, 1, i >> 8, i & 0xFF);
+	std::vector<scripted_receive::Step> script;
+	for (int i = kSenders - 1; i >= 0; --i)
+		script.push_back({0, {10, 1, static_cast<unsigned char>(i >> 8), static_cast<unsigned char>(i & 0xFF)}, 1});
+	Play(script);
+
+	const size_t allocations = g_pMemAlloc->AllocationCount();
+	const size_t bytes = g_pMemAlloc->BytesInUse();
+	for (int i = 0; i < kSenders; ++i)
+		ASSERT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(g_pMemAlloc->AllocationCount(), allocations);
+	EXPECT_EQ(g_pMemAlloc->BytesInUse(), bytes);
+	for (int i = 0; i < kSenders; ++i)
+		ASSERT_EQ(g_AttackerList.Find(10, 1, i >> 8, i & 0xFF)->packets, 2) << i;
+}
+
+TEST_F(CountReceiveTest, SenderThatCannotBeStoredIsSkippedAndStillReportedAsTwentyFive)
+{
+	Play({{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 2}, 1}, {0, {10, 0, 0, 1}, 1}});
+	EngineReceive();
+	{
+		RefusingMemAlloc refusing(0);
+		EXPECT_EQ(EngineReceive(), 25); // a new sender: the list would have to grow
+		EXPECT_EQ(EngineReceive(), 25); // a known one still counts
+	}
+	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 2"});
+}
+
+TEST_F(CountReceiveTest, ClearAttackersEmptiesTheListAndCountingStartsAfresh)
+{
+	Play({{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 2}, 1}, {0, {10, 0, 0, 2}, 1}});
+	EngineReceive();
+	EngineReceive();
+	ClearAttackers();
+	EXPECT_EQ(ListedAttackers(), Rows{});
+	EngineReceive();
+	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.2 1"});
+}
+
+class HookSwitchTest : public CounterTest
+{
+};
+
+TEST_F(HookSwitchTest, InstallTakesSlotOnceAndRemoveGivesItBackOnce)
+{
+	EXPECT_TRUE(g_bHookInstalled);
+	EXPECT_EQ(ReadReceiveSlot(), &CountReceive);
+	EXPECT_EQ(g_pfnSavedReceive, &scripted_receive::Base);
+
+	InstallHook(); // already in: must not save itself
+	EXPECT_EQ(g_pfnSavedReceive, &scripted_receive::Base);
+	RemoveHook();
+	EXPECT_FALSE(g_bHookInstalled);
+	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
+	RemoveHook();
+	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
+	InstallHook();
+	EXPECT_EQ(ReadReceiveSlot(), &CountReceive);
+	EXPECT_EQ(host.trace, (Calls{kDisableLine, kEnableLine}));
+}
+
+TEST_F(HookSwitchTest, RemovedHookKeepsRecordsAndCountingGoesOnInThemAfterReinstall)
+{
+	Play({{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}});
+	EngineReceive();
+	RemoveHook();
+	EXPECT_EQ(EngineReceive(), 0);
+	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 1"});
+	InstallHook();
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 2"});
+}
+
+TEST_F(HookSwitchTest, ReinstallSavesWhatTheSlotHoldsThen)
+{
+	RemoveHook();
+	GiveBackReceiveSlot(scripted_receive::Interposed);
+	InstallHook();
+	EXPECT_EQ(g_pfnSavedReceive, &scripted_receive::Interposed);
+
+	Play({{0, {10, 0, 0, 1}, 1}});
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(g_Calls, (Calls{"interposed", "base"}));
+	RemoveHook();
+	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Interposed);
+}
+} // namespace

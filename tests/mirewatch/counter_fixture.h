@@ -1,0 +1,52 @@
+// The counter as plugin load leaves it: the hook installed over the scripted base
+// receive function, an empty list and a recording host. Each test leaves the slot and
+// the list as it found them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "attacker_list.h"
+#include "count_receive.h"
+#include "mirewatch_mm.h"
+#include "mirewatch_texts.h"
+#include "recording_host.h"
+#include "scripted_receive.h"
+
+class CounterTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		g_pHostApi = &host;
+		GiveBackReceiveSlot(scripted_receive::Base);
+		scripted_receive::Play({});
+		InstallHook();
+		host.trace.clear();
+	}
+
+	void TearDown() override
+	{
+		RemoveHook();
+		ClearAttackers();
+		GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom);
+		g_pHostApi = nullptr;
+	}
+
+	// g_AttackerList as "a.b.c.d packets" rows, in first-seen order.
+	static std::vector<std::string> ListedAttackers()
+	{
+		std::vector<std::string> rows;
+		for (size_t i = 0; i < g_AttackerList.Count(); ++i)
+		{
+			const AttackerRecord &r = g_AttackerList.Get(i);
+			rows.push_back(std::to_string(r.octet1) + "." + std::to_string(r.octet2) + "." + std::to_string(r.octet3) +
+				"." + std::to_string(r.octet4) + " " + std::to_string(r.packets));
+		}
+		return rows;
+	}
+
+	RecordingHost host;
+};

@@ -1,0 +1,274 @@
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console_item_slots.h"
+#include "mirewatch_library.h"
+#include "mirewatch_texts.h"
+#include "receive_slot.h"
+#include "recording_cvar.h"
+#include "recording_host.h"
+#include "scripted_receive.h"
+#include "vstdlib/cvar.h"
+
+using Lines = std::vector<std::string>;
+using scripted_receive::EngineReceive;
+using scripted_receive::Play;
+
+namespace
+{
+TEST(MirewatchCreateInterface, OffersThePluginOnlyUnderItsExactName)
+{
+	std::string error;
+	std::optional<MirewatchLibrary> library = MirewatchLibrary::Open(error);
+	ASSERT_TRUE(library) << error;
+
+	int returnCode = 1234;
+	EXPECT_EQ(library->CreateInterface("ISmmPlugin", &returnCode), library->Plugin());
+	EXPECT_EQ(returnCode, 1234);
+	for (const char *pName : {"ismmplugin", "ISMMPLUGIN", "ISmmPluginX", "ISmmPlugin ", "ISmm", "", "ISERVERPLUGINCALLBACKS002"})
+	{
+		EXPECT_EQ(library->CreateInterface(pName, &returnCode), nullptr) << '"' << pName << '"';
+		EXPECT_EQ(returnCode, 1234) << '"' << pName << '"';
+	}
+	EXPECT_EQ(library->CreateInterface(nullptr, &returnCode), nullptr);
+	EXPECT_EQ(returnCode, 1234);
+	EXPECT_EQ(library->CreateInterface("ISmmPlugin", nullptr), library->Plugin());
+}
+
+// The library as Metamod:Source has it after loading the file: nothing loaded yet, the
+// scripted base function in the receive slot.
+class MirewatchPlugin : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		GiveBackReceiveSlot(scripted_receive::Base);
+		Play({});
+		std::string error;
+		m_Library = MirewatchLibrary::Open(error);
+		ASSERT_TRUE(m_Library) << error;
+		m_Host.pExpectedPlugin = m_Library->Plugin();
+	}
+
+	void TearDown() override
+	{
+		if (m_bLoaded)
+			m_Library->Unload();
+		GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom);
+		m_Library.reset();
+		SetCVarIF(nullptr);
+	}
+
+	void Load()
+	{
+		char error[64] = "";
+		ASSERT_TRUE(m_Library->Load(&m_Host, error, sizeof(error)));
+		m_bLoaded = true;
+		m_pfnHook = ReadReceiveSlot();
+	}
+
+	void Unload()
+	{
+		EXPECT_TRUE(m_Library->Unload());
+		m_bLoaded = false;
+	}
+
+	ConCommandBase *Item(const char *pName)
+	{
+		ConCommandBase *pItem = m_Host.Find(pName);
+		EXPECT_NE(pItem, nullptr) << pName;
+		return pItem;
+	}
+
+	// What mire_status prints, taken off the trace.
+	Lines Status()
+	{
+		m_Host.trace.clear();
+		console_item_slots::Dispatch(Item("mire_status"));
+		Lines printed;
+		printed.swap(m_Host.trace);
+		return printed;
+	}
+
+	std::optional<MirewatchLibrary> m_Library;
+	RecordingHost m_Host;
+	bool m_bLoaded = false;
+	ReceiveHook m_pfnHook = nullptr;
+};
+
+TEST_F(MirewatchPlugin, DescribesItselfInItsSlots)
+{
+	EXPECT_EQ(m_Library->Call<int>(0), 10);
+	EXPECT_STREQ(m_Library->Text(8), "Mirewatch");
+	EXPECT_STREQ(m_Library->Text(9), "Prevent DoS attack cause server lag");
+	EXPECT_STREQ(m_Library->Text(12), "1.0.0.0");
+	EXPECT_STREQ(m_Library->Text(13), "Jun 22 2009");
+	EXPECT_STREQ(m_Library->Text(14), "MIRE");
+	EXPECT_STRNE(m_Library->Text(7), "");
+	EXPECT_STRNE(m_Library->Text(10), "");
+	EXPECT_NE(std::strstr(m_Library->Text(11), m_Library->Text(10)), nullptr) << "the licence gives the web address";
+}
+
+TEST_F(MirewatchPlugin, LoadInstallsTheHookThenRegistersItsItemsNewestFirst)
+{
+	char error[16];
+	std::memset(error, 'e', sizeof(error));
+	EXPECT_TRUE(m_Library->Load(&m_Host, error, sizeof(error)));
+	m_bLoaded = true;
+
+	EXPECT_EQ(m_Host.trace, (Lines{kEnableLine, "Register mire_enable", "Register mire_status", "Register mire_version"}));
+	EXPECT_NE(ReadReceiveSlot(), &scripted_receive::Base);
+	EXPECT_EQ(std::string(error, sizeof(error)), std::string(sizeof(error), 'e')) << "no error text is written";
+}
+
+struct ItemCase
+{
+	const char *name;
+	bool isCommand;
+	int flags;
+	const char *help;
+	const char *text; // a variable's text after load
+};
+
+TEST_F(MirewatchPlugin, ItemsHaveTheirNamesFlagsHelpAndDefaults)
+{
+	Load();
+	const ItemCase cases[] = {{"mire_version", false, 0x2140, "Mirewatch Version", "1.0.0.0"},
+		{"mire_status", true, 0, "", nullptr},
+		{"mire_enable", false, 0, "   1 = Enable Mirewatch (default), 0 = Disable Mirewatch", "1"}};
+	for (const ItemCase &c : cases)
+	{
+		ConCommandBase *pItem = Item(c.name);
+		ASSERT_NE(pItem, nullptr);
+		EXPECT_STREQ(console_item_slots::Name(pItem), c.name);
+		EXPECT_EQ(console_item_slots::IsCommand(pItem), c.isCommand) << c.name;
+		EXPECT_EQ(console_item_slots::Flags(pItem), c.flags) << c.name;
+		EXPECT_STREQ(console_item_slots::HelpText(pItem), c.help) << c.name;
+		if (c.text != nullptr)
+		{
+			EXPECT_STREQ(console_item_slots::GetString(pItem), c.text) << c.name;
+		}
+	}
+}
+
+TEST_F(MirewatchPlugin, CountsEmptyDatagramsThroughTheSlotAndListsThem)
+{
+	Load();
+	Play({{0, {10, 0, 0, 2}, 1}, {0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 2}, 2}, {40, {10, 0, 0, 3}, 1}});
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(EngineReceive(), 40);
+	EXPECT_EQ(EngineReceive(), -1);
+	EXPECT_EQ(Status(), (Lines{kEnableLine, kHeaderLine, RowLine("10.0.0.2", 2), RowLine("10.0.0.1", 1), kFooterLine}));
+}
+
+struct EnableStep
+{
+	const char *text;
+	Lines printed;
+	bool hooked; // the slot holds the plugin's function, else the base one
+};
+
+TEST_F(MirewatchPlugin, EnableVariableSwitchesTheHookOnlyWhenItsTextChanges)
+{
+	Load();
+	ConCommandBase *pEnable = Item("mire_enable");
+	ASSERT_NE(pEnable, nullptr);
+	const EnableStep steps[] = {{"0", {kDisableLine}, false}, {"0", {}, false}, {"1", {kEnableLine}, true},
+		{"1.5", {}, true}, {"2", {kDisableLine}, false}, {"1", {kEnableLine}, true}, {"abc", {kDisableLine}, false},
+		{"-1", {}, false}, {"1", {kEnableLine}, true}};
+	for (const EnableStep &step : steps)
+	{
+		m_Host.trace.clear();
+		console_item_slots::SetValue(pEnable, step.text);
+		EXPECT_STREQ(console_item_slots::GetString(pEnable), step.text);
+		EXPECT_EQ(m_Host.trace, step.printed) << "after \"" << step.text << '"';
+		EXPECT_EQ(ReadReceiveSlot(), step.hooked ? m_pfnHook : &scripted_receive::Base) << "after \"" << step.text << '"';
+	}
+}
+
+TEST_F(MirewatchPlugin, DisabledHookLetsEmptyDatagramsThroughAndKeepsTheRecords)
+{
+	Load();
+	Play({{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}});
+	EngineReceive();
+	console_item_slots::SetValue(Item("mire_enable"), "0");
+	EXPECT_EQ(EngineReceive(), 0);
+	EXPECT_EQ(Status(), (Lines{kDisableLine, kHeaderLine, RowLine("10.0.0.1", 1), kFooterLine}));
+}
+
+TEST_F(MirewatchPlugin, ReenablingSavesWhatTheSlotHoldsThen)
+{
+	Load();
+	ConCommandBase *pEnable = Item("mire_enable");
+	console_item_slots::SetValue(pEnable, "0");
+	GiveBackReceiveSlot(scripted_receive::Interposed);
+	console_item_slots::SetValue(pEnable, "1");
+
+	Play({{0, {10, 0, 0, 1}, 1}});
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(scripted_receive::g_Calls, (Lines{"interposed", "base"}));
+	Unload();
+	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Interposed);
+}
+
+TEST_F(MirewatchPlugin, VariableChangesReachTheEngineThroughVstdlib)
+{
+	RecordingCvar cvar;
+	SetCVarIF(&cvar);
+	Load();
+	console_item_slots::SetValue(Item("mire_enable"), "0");
+	console_item_slots::SetValue(Item("mire_enable"), "0");
+	EXPECT_EQ(cvar.changes, (Lines{"mire_enable:1->0", "mire_enable:0->0"}));
+}
+
+struct UnloadCase
+{
+	const char *enableText; // mire_enable's text before unload
+	Lines printed;         // by unload
+};
+
+class MirewatchUnload : public MirewatchPlugin, public testing::WithParamInterface<UnloadCase>
+{
+};
+
+TEST_P(MirewatchUnload, GivesTheSlotBackAndEmptiesTheList)
+{
+	Load();
+	Play({{0, {10, 0, 0, 1}, 1}});
+	EngineReceive();
+	console_item_slots::SetValue(Item("mire_enable"), GetParam().enableText);
+	m_Host.trace.clear();
+	Unload();
+	EXPECT_EQ(m_Host.trace, GetParam().printed);
+	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
+	EXPECT_EQ(Status(), (Lines{kDisableLine, kHeaderLine, kFooterLine}));
+}
+
+// With the hook already out of the slot, unload has nothing to say.
+INSTANTIATE_TEST_SUITE_P(EnableTexts, MirewatchUnload,
+	testing::Values(UnloadCase{"1", {kDisableLine}}, UnloadCase{"0", {}}));
+
+TEST_F(MirewatchPlugin, PauseUnpauseAndQueriesChangeNothing)
+{
+	Load();
+	Play({{0, {10, 0, 0, 1}, 1}});
+	EngineReceive();
+	const Lines before = Status();
+
+	char error[16];
+	std::memset(error, 'e', sizeof(error));
+	for (int slot : {3, 5, 6, 3})
+		EXPECT_TRUE(m_Library->CallWithErrorBuffer(slot, error, sizeof(error))) << "slot " << slot;
+	m_Library->Call<void>(15);
+	EXPECT_EQ(m_Host.trace, Lines{});
+	EXPECT_EQ(ReadReceiveSlot(), m_pfnHook);
+	EXPECT_EQ(Status(), before);
+	EXPECT_EQ(std::string(error, sizeof(error)), std::string(sizeof(error), 'e'));
+}
+} // namespace
