@@ -1,0 +1,112 @@
+// The yardsticks the modules are measured against: the engine's bare receive, and finding
+// a sender by walking an insertion-ordered list from the front.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "support/substitute_receive.h"
+#include "udp_socket.h"
+
+namespace
+{
+struct Loopback
+{
+	Loopback()
+	{
+		std::string error;
+		receiver.emplace(*udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error));
+		receiver->SetNonBlocking(error);
+		receiver->SetReceiveBuffer(8 << 20);
+		sender.emplace(*udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error));
+	}
+	std::optional<udp::Socket> receiver;
+	std::optional<udp::Socket> sender;
+};
+
+// One recvfrom through the default slot that finds nothing waiting.
+void BM_BareReceiveNothingWaiting(benchmark::State &state)
+{
+	Loopback loopback;
+	char buffer[2048];
+	unsigned char address[16];
+	for (auto _ : state)
+	{
+		int length = sizeof(address);
+		benchmark::DoNotOptimize(g_pVCR->Hook_recvfrom(loopback.receiver->Handle(), buffer, sizeof(buffer), 0,
+			reinterpret_cast<sockaddr *>(address), &length));
+	}
+}
+BENCHMARK(BM_BareReceiveNothingWaiting);
+
+// One recvfrom through the default slot of an empty datagram that is waiting.
+void BM_BareReceiveWaitingEmpty(benchmark::State &state)
+{
+	Loopback loopback;
+	char buffer[2048];
+	unsigned char address[16];
+	const int batch = 256;
+	std::string error;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		for (int i = 0; i < batch; ++i)
+			loopback.sender->SendTo(loopback.receiver->Local(), "", 0, error);
+		state.ResumeTiming();
+		for (int i = 0; i < batch; ++i)
+		{
+			int length = sizeof(address);
+			benchmark::DoNotOptimize(g_pVCR->Hook_recvfrom(loopback.receiver->Handle(), buffer, sizeof(buffer), 0,
+				reinterpret_cast<sockaddr *>(address), &length));
+		}
+	}
+	state.counters["datagrams_per_iteration"] = batch;
+}
+BENCHMARK(BM_BareReceiveWaitingEmpty);
+
+// The records as a doubly linked list in insertion order, each its own heap object.
+struct Node
+{
+	int octet1, octet2, octet3, octet4, packets;
+	Node *pPrev;
+	Node *pNext;
+};
+
+void BM_ListWalkKnownSender(benchmark::State &state)
+{
+	const auto count = static_cast<std::uint32_t>(state.range(0));
+	Node *pHead = nullptr;
+	Node *pTail = nullptr;
+	for (std::uint32_t sender : bench_support::AllSenders(count))
+	{
+		const auto *bytes = reinterpret_cast<const unsigned char *>(&sender);
+		Node *pNode = new Node{bytes[0], bytes[1], bytes[2], bytes[3], 1, pTail, nullptr};
+		(pTail != nullptr ? pTail->pNext : pHead) = pNode;
+		pTail = pNode;
+	}
+	const std::vector<std::uint32_t> visits = bench_support::RandomVisits(count, 1 << 16);
+	std::size_t next = 0;
+	for (auto _ : state)
+	{
+		const auto *bytes = reinterpret_cast<const unsigned char *>(&visits[next]);
+		next = (next + 1) & (visits.size() - 1);
+		for (Node *pNode = pHead; pNode != nullptr; pNode = pNode->pNext)
+		{
+			if (pNode->octet1 == bytes[0] && pNode->octet2 == bytes[1] && pNode->octet3 == bytes[2] &&
+				pNode->octet4 == bytes[3])
+			{
+				++pNode->packets;
+				break;
+			}
+		}
+	}
+	for (Node *pNode = pHead; pNode != nullptr;)
+	{
+		Node *pNext = pNode->pNext;
+		delete pNode;
+		pNode = pNext;
+	}
+}
+BENCHMARK(BM_ListWalkKnownSender)->Arg(1)->Arg(1000)->Arg(100000)->Arg(1000000);
+} // namespace
+
+BENCHMARK_MAIN();

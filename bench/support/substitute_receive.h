@@ -1,0 +1,72 @@
+// A saved receive function that costs next to nothing, so that a benchmark measures only
+// the module's own work: it hands out empty datagrams from a prepared sequence of senders,
+// and after every `burst` of them one "nothing waiting".
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "receive_slot.h"
+
+namespace bench_support
+{
+struct SenderScript
+{
+	std::vector<std::uint32_t> senders; // address bytes in network order, as in the record
+	std::size_t next = 0;
+	int burst = 1;
+	int leftInBurst = 1;
+};
+
+inline SenderScript g_Script;
+
+inline int ScriptedReceive(int, char *, int, int, sockaddr *from, int *)
+{
+	if (g_Script.leftInBurst == 0)
+	{
+		g_Script.leftInBurst = g_Script.burst;
+		return -1;
+	}
+	--g_Script.leftInBurst;
+	std::memcpy(reinterpret_cast<char *>(from) + SENDER_ADDRESS_OFFSET, &g_Script.senders[g_Script.next],
+		SENDER_ADDRESS_SIZE);
+	if (++g_Script.next == g_Script.senders.size())
+		g_Script.next = 0;
+	return 0;
+}
+
+// Sender number i as an address: distinct for every i below 2^32.
+inline std::uint32_t SenderAddress(std::uint32_t i)
+{
+	return i * 2654435761u + 0x0A000001u; // odd multiplier: a bijection, spread over all octets
+}
+
+// count distinct senders, visited in random order, `visits` times in all.
+inline std::vector<std::uint32_t> RandomVisits(std::uint32_t count, std::size_t visits, std::uint32_t seed = 7)
+{
+	std::mt19937 random(seed);
+	std::uniform_int_distribution<std::uint32_t> pick(0, count - 1);
+	std::vector<std::uint32_t> senders(visits);
+	for (std::uint32_t &sender : senders)
+		sender = SenderAddress(pick(random));
+	return senders;
+}
+
+inline std::vector<std::uint32_t> AllSenders(std::uint32_t count)
+{
+	std::vector<std::uint32_t> senders(count);
+	for (std::uint32_t i = 0; i < count; ++i)
+		senders[i] = SenderAddress(i);
+	return senders;
+}
+
+inline void UseScript(std::vector<std::uint32_t> senders, int burst)
+{
+	g_Script.senders = std::move(senders);
+	g_Script.next = 0;
+	g_Script.burst = burst;
+	g_Script.leftInBurst = burst;
+}
+} // namespace bench_support
