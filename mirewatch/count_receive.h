@@ -24,7 +24,7 @@ void ClearAttackers();
 void InstallHook();
 void RemoveHook();
 
-// Prints the message that InstallHook or RemoveHook printed last.
+// Prints the hook's state in the words InstallHook and RemoveHook use.
 void PrintHookState();
 
 #endif // MIREWATCH_COUNT_RECEIVE_H

@@ -3,7 +3,6 @@
 
 #include "console_handlers.h"
 #include "count_receive.h"
-#include "interface.h"
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
 
