@@ -1,0 +1,150 @@
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "loaded_plugin.h"
+
+namespace
+{
+class ConsoleItems : public LoadedPlugin
+{
+protected:
+	void SetUp() override
+	{
+		LoadedPlugin::SetUp();
+		ASSERT_TRUE(Load());
+		SetCommandClient(-1); // the server console
+	}
+};
+
+TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
+{
+	std::vector<std::string> names;
+	for (ConCommandBase *pItem : Factories::cvar003.registered)
+	{
+		names.push_back(pItem->GetName());
+		EXPECT_EQ(pItem->GetFlags(), 0x40000) << pItem->GetName();
+		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
+	}
+	EXPECT_EQ(names, (std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
+}
+
+struct ItemCase
+{
+	const char *name;
+	bool command;
+	const char *defaultText; // variables only
+	const char *help;
+};
+
+class ConsoleItemDefinition : public ConsoleItems, public testing::WithParamInterface<ItemCase>
+{
+};
+
+TEST_P(ConsoleItemDefinition, HasItsKindDefaultAndHelp)
+{
+	const ItemCase &c = GetParam();
+	ConCommandBase *pItem = Item(c.name);
+	ASSERT_NE(pItem, nullptr);
+	EXPECT_EQ(pItem->IsCommand(), c.command);
+	EXPECT_STREQ(pItem->GetHelpText(), c.help);
+	if (!c.command)
+	{
+		EXPECT_STREQ(static_cast<ConVar *>(pItem)->GetDefault(), c.defaultText);
+		EXPECT_STREQ(static_cast<ConVar *>(pItem)->GetString(), c.defaultText);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, ConsoleItemDefinition,
+	testing::Values(ItemCase{"qln_enable", false, "1", "Enables the Quenchline plugin"},
+		ItemCase{"qln_log", false, "0", "Enables logging of new attackers to file"},
+		ItemCase{"qln_status", true, nullptr,
+			"Returns the status of the Quenchline plugin and prints the IP address of any blocked offenders"},
+		ItemCase{"qln_version", true, nullptr, "prints the version of the Quenchline plugin"},
+		ItemCase{"qln_reset", true, nullptr, "Resets the banned IP list"}),
+	[](const testing::TestParamInfo<ItemCase> &param) { return std::string(param.param.name); });
+
+struct AccessCase
+{
+	bool dedicated;
+	int commandClient;
+	bool runs;
+};
+
+class ConsoleAccess : public ConsoleItems, public testing::WithParamInterface<AccessCase>
+{
+};
+
+TEST_P(ConsoleAccess, CommandsRunOnlyForTheConsoleOrListenServerHost)
+{
+	const AccessCase &c = GetParam();
+	ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}});
+	const std::string recorded = StatusText(true, "192.0.2.1         1        \n", 1);
+
+	Factories::engineServer.dedicated = c.dedicated;
+	SetCommandClient(c.commandClient);
+	EXPECT_EQ(Run("qln_version"), c.runs ? "Version:1.0.0.0\n" : "");
+	EXPECT_EQ(Run("qln_status"), c.runs ? recorded : "");
+	EXPECT_EQ(Run("qln_reset"), "");
+
+	Factories::engineServer.dedicated = true;
+	SetCommandClient(-1);
+	EXPECT_EQ(Run("qln_status"), c.runs ? StatusText(true, "", 1) : recorded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, ConsoleAccess,
+	testing::Values(AccessCase{true, -1, true}, AccessCase{true, 0, false}, AccessCase{true, 3, false},
+		AccessCase{true, INT_MIN, true}, AccessCase{false, -1, true}, AccessCase{false, 0, true},
+		AccessCase{false, 1, false}, AccessCase{false, 7, false},
+		// One more than the largest index wraps to the smallest, which passes the rule.
+		AccessCase{true, INT_MAX, true}));
+
+TEST_F(ConsoleItems, VersionIsPrintedExactly)
+{
+	EXPECT_EQ(Run("qln_version"), "Version:1.0.0.0\n");
+}
+
+struct StatusCase
+{
+	const char *enable;
+	bool enabled;
+};
+
+class ConsoleStatusSwitch : public ConsoleItems, public testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(ConsoleStatusSwitch, HeaderFollowsTheIntegerValueOfQlnEnable)
+{
+	Set("qln_enable", GetParam().enable);
+	EXPECT_EQ(Run("qln_status"), StatusText(GetParam().enabled, "", 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConsoleStatusSwitch,
+	testing::Values(StatusCase{"1", true}, StatusCase{"0", false}, StatusCase{"0.9", false}, StatusCase{"-1", true},
+		StatusCase{"abc", false}));
+
+TEST_F(ConsoleItems, StatusListsSendersInFirstSeenOrderAndResetKeepsTotal)
+{
+	ReceiveThroughSlot({{0, "10.0.0.1"}, {0, "203.0.113.45"}, {0, "10.0.0.1"}, {0, "192.0.2.200"}, {0, "10.0.0.1"},
+		{0, "203.0.113.45"}, {0, "10.0.0.1"}, {0, "10.0.0.1"}, {-1}});
+	EXPECT_EQ(Run("qln_status"), StatusText(true,
+									 "10.0.0.1          5        \n"
+									 "203.0.113.45      2        \n"
+									 "192.0.2.200       1        \n",
+									 8));
+	EXPECT_EQ(Run("qln_reset"), "");
+	EXPECT_EQ(Run("qln_status"), StatusText(true, "", 8));
+}
+
+TEST_F(ConsoleItems, EnableSwitchTakesEffectAtTheNextReceive)
+{
+	Set("qln_enable", "0");
+	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}}), 0);
+	Set("qln_enable", "1");
+	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}}), -1);
+	EXPECT_EQ(Run("qln_status"), StatusText(true, "192.0.2.1         1        \n", 1));
+}
+} // namespace

@@ -1,0 +1,37 @@
+// A substitute for the engine-server interface: answers the dedicated-server query and
+// hands out a game directory.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "eiface.h"
+
+class FakeEngineServer : public IVEngineServer
+{
+public:
+	bool SDK_THISCALL IsDedicatedServer() override { return dedicated; }
+
+	// Writes the game directory as the engine would, or, with unterminated, the first
+	// maxlength bytes of it and no terminating zero.
+	void SDK_THISCALL GetGameDir(char *pGetDir, int maxlength) override
+	{
+		gameDirSizes.push_back(maxlength);
+		const size_t room = static_cast<size_t>(maxlength);
+		if (unterminated)
+		{
+			std::memcpy(pGetDir, gameDir.data(), std::min(room, gameDir.size()));
+			return;
+		}
+		const size_t length = std::min(room - 1, gameDir.size());
+		std::memcpy(pGetDir, gameDir.data(), length);
+		pGetDir[length] = '\0';
+	}
+
+	bool dedicated = true;
+	std::string gameDir;
+	bool unterminated = false;
+	std::vector<int> gameDirSizes; // the buffer size of each game-directory request
+};

@@ -1,0 +1,218 @@
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "allocator_substitute.h"
+#include "console_items.h"
+#include "fake_engine_server.h"
+#include "filter_receive.h"
+#include "local_time_playback.h"
+#include "offender_registry.h"
+#include "receive_script.h"
+#include "server_plugin.h"
+#include "temp_dir.h"
+
+namespace
+{
+const std::string A = "192.0.2.1";
+const std::string B = "198.51.100.2";
+const std::string C = "203.0.113.3";
+
+// The filter as the engine's receive slot sees it, with the replaced function playing a
+// script and the attacker log writing into a temporary game directory.
+class FilterReceiveTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		g_OffenderRegistry.Clear();
+		qln_enable.SetValue("1");
+		qln_log.SetValue("0");
+		g_pfnSavedReceive = ReceiveScript::Receive;
+		std::filesystem::create_directories(m_GameDir.path / "addons" / "qln");
+		m_Engine.gameDir = m_GameDir.path.string();
+		g_pEngineServer = &m_Engine;
+		m_TotalBefore = g_OffenderRegistry.BlockedPackets();
+	}
+	void TearDown() override
+	{
+		g_pfnSavedReceive = nullptr;
+		g_pEngineServer = nullptr;
+		qln_enable.SetValue("1");
+		qln_log.SetValue("0");
+	}
+
+	int Receive() { return m_Call.Through(FilterReceive); }
+
+	// "address xN" for each record, in registry order.
+	static std::vector<std::string> Records()
+	{
+		std::vector<std::string> records;
+		for (int i = 0; i < g_OffenderRegistry.Count(); ++i)
+			records.push_back(Dotted(g_OffenderRegistry.At(i).ip) + " x" +
+				std::to_string(g_OffenderRegistry.At(i).occurrences));
+		return records;
+	}
+
+	// The senders the log file names, in line order.
+	std::vector<std::string> Logged() const
+	{
+		std::vector<std::string> senders;
+		std::istringstream lines(ReadBytes(m_GameDir.path / "addons" / "qln" / "log.txt"));
+		for (std::string line; std::getline(lines, line);)
+		{
+			const size_t start = line.find("] Blocked ") + 10;
+			senders.push_back(line.substr(start, line.find_last_of('.') - start));
+		}
+		return senders;
+	}
+
+	int Swallowed() const { return g_OffenderRegistry.BlockedPackets() - m_TotalBefore; }
+
+	LocalTimePlayback m_Time;
+	TempDir m_GameDir;
+	FakeEngineServer m_Engine;
+	ReceiveCall m_Call;
+	int m_TotalBefore = 0;
+};
+
+class FilterReceiveDisabled : public FilterReceiveTest, public testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(FilterReceiveDisabled, HandsBackTheEmptyDatagramAndCountsNothing)
+{
+	qln_enable.SetValue(GetParam());
+	qln_log.SetValue("1");
+	ReceiveScript::Play({{0, "10.0.0.1"}});
+	EXPECT_EQ(Receive(), 0);
+	EXPECT_EQ(ReceiveScript::Calls().size(), 1u);
+	EXPECT_TRUE(Records().empty());
+	EXPECT_EQ(Swallowed(), 0);
+	EXPECT_TRUE(Logged().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(SwitchTexts, FilterReceiveDisabled, testing::Values("0", "0.9"));
+
+TEST_F(FilterReceiveTest, SwallowsEmptyDatagramsUntilOneWithPayload)
+{
+	qln_log.SetValue("1");
+	m_Call.fromlen = 128; // each attempt gets what the one before left
+	ReceiveScript::Play({{0, A, 1000}, {0, A, 1000}, {0, B}, {40, C, 2000, "the forty bytes of C's datagram, in full"}});
+
+	EXPECT_EQ(Receive(), 40);
+	EXPECT_EQ(ReceiveScript::Calls(), (std::vector<std::string>{"7 64 0 128", "7 64 0 16", "7 64 0 16", "7 64 0 16"}));
+	EXPECT_EQ(m_Call.Payload(40), "the forty bytes of C's datagram, in full");
+	EXPECT_EQ(m_Call.from.Address(), C);
+	EXPECT_EQ(m_Call.from.Port(), 2000);
+	EXPECT_EQ(Records(), (std::vector<std::string>{A + " x2", B + " x1"}));
+	EXPECT_EQ(Swallowed(), 3);
+	EXPECT_EQ(Logged(), (std::vector<std::string>{A, B}));
+}
+
+TEST_F(FilterReceiveTest, NegativeResultEndsTheLoopUnchanged)
+{
+	ReceiveScript::Play({{0, A}, {-1}});
+	EXPECT_EQ(Receive(), -1);
+	EXPECT_EQ(Records(), std::vector<std::string>{A + " x1"});
+	EXPECT_EQ(Swallowed(), 1);
+	EXPECT_TRUE(Logged().empty()); // qln_log is off
+}
+
+class FilterReceiveFirstResult : public FilterReceiveTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(FilterReceiveFirstResult, OtherThanEmptyIsReturnedAtOnce)
+{
+	ReceiveScript::Play({{GetParam(), A}, {0, B}});
+	EXPECT_EQ(Receive(), GetParam());
+	EXPECT_EQ(ReceiveScript::Calls().size(), 1u);
+	EXPECT_TRUE(Records().empty());
+	EXPECT_EQ(Swallowed(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, FilterReceiveFirstResult, testing::Values(1, 40, -1, -10054));
+
+TEST_F(FilterReceiveTest, FullRegistrySwallowsNewSendersWithoutRecordOrLine)
+{
+	qln_log.SetValue("1");
+	for (int i = 0; i < MAX_BLOCKED_IPS; ++i)
+		g_OffenderRegistry.Add(Ip("10.0." + std::to_string(i >> 8) + "." + std::to_string(i & 0xFF)));
+	const std::string d = "203.0.113.99";
+	ReceiveScript::Play({{0, d}, {0, "10.0.0.0"}, {12, A, 1, "twelve bytes"}});
+
+	EXPECT_EQ(Receive(), 12);
+	EXPECT_EQ(g_OffenderRegistry.Count(), MAX_BLOCKED_IPS);
+	EXPECT_EQ(g_OffenderRegistry.Find(Ip(d)), -1);
+	EXPECT_EQ(g_OffenderRegistry.At(0).occurrences, 2);
+	EXPECT_EQ(Swallowed(), 2);
+	EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(FilterReceiveTest, SenderIsNewAgainAfterClear)
+{
+	qln_log.SetValue("1");
+	ReceiveScript::Play({{0, A}, {-1}});
+	Receive();
+	g_OffenderRegistry.Clear();
+	ReceiveScript::Play({{0, A}, {-1}});
+	Receive();
+
+	EXPECT_EQ(Records(), std::vector<std::string>{A + " x1"});
+	EXPECT_EQ(Logged(), (std::vector<std::string>{A, A}));
+	EXPECT_EQ(Swallowed(), 2);
+}
+
+TEST_F(FilterReceiveTest, PortsOfOneAddressAreOneSender)
+{
+	ReceiveScript::Play({{0, A, 1000}, {0, A, 2000}, {-1}});
+	Receive();
+	EXPECT_EQ(Records(), std::vector<std::string>{A + " x2"});
+}
+
+TEST_F(FilterReceiveTest, LogSwitchCountsForSendersFirstSeenAfterIt)
+{
+	ReceiveScript::Play({{0, A}, {0, A, 27015, "", [] { qln_log.SetValue("1"); }}, {0, B}, {-1}});
+	Receive();
+	EXPECT_EQ(Records(), (std::vector<std::string>{A + " x2", B + " x1"}));
+	EXPECT_EQ(Logged(), std::vector<std::string>{B});
+}
+
+TEST_F(FilterReceiveTest, EnableSwitchIsReadOncePerCall)
+{
+	ReceiveScript::Play({{0, A}, {0, A, 27015, "", [] { qln_enable.SetValue("0"); }}, {-1}});
+	EXPECT_EQ(Receive(), -1);
+	EXPECT_EQ(Records(), std::vector<std::string>{A + " x2"});
+}
+
+TEST_F(FilterReceiveTest, WithoutSenderRecordEmptyDatagramsOnlyCount)
+{
+	qln_log.SetValue("1");
+	ReceiveScript::Play({{0}, {0}, {-1}});
+	char buffer[16];
+	EXPECT_EQ(FilterReceive(7, buffer, sizeof(buffer), 0, nullptr, nullptr), -1);
+	EXPECT_EQ(ReceiveScript::Calls(), (std::vector<std::string>{"7 16 0 -", "7 16 0 -", "7 16 0 -"}));
+	EXPECT_EQ(Swallowed(), 2);
+	EXPECT_TRUE(Records().empty());
+	EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(FilterReceiveTest, WithoutStorageSendersAreSwallowedUnrecorded)
+{
+	{
+		AllocatorSubstitute allocator;
+		allocator.failing = true;
+		ReceiveScript::Play({{0, A}, {0, A}, {-1}});
+		EXPECT_EQ(Receive(), -1);
+		EXPECT_TRUE(Records().empty());
+		EXPECT_EQ(Swallowed(), 2);
+	}
+	ReceiveScript::Play({{0, A}, {-1}});
+	Receive();
+	EXPECT_EQ(Records(), std::vector<std::string>{A + " x1"});
+}
+} // namespace

@@ -1,0 +1,104 @@
+// A substitute for the engine's receive function: plays back a script of results and
+// sender addresses, one step per call, and records what each call was given.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sender_address.h"
+
+struct Datagram
+{
+	int result;               // bytes reported: 0 is an empty datagram, negative nothing waiting
+	std::string sender = "";  // written into the sender record unless empty
+	unsigned short port = 27015;
+	std::string payload = ""; // copied into the buffer
+	std::function<void()> before = nullptr; // runs when the call arrives, before it answers
+};
+
+// The buffer and records of the first call of a receive.
+struct ReceivePointers
+{
+	bool set = false;
+	const void *buf = nullptr, *from = nullptr, *fromlen = nullptr;
+};
+
+class ReceiveScript
+{
+public:
+	static void Play(std::vector<Datagram> steps)
+	{
+		s_Steps = std::move(steps);
+		s_Next = 0;
+		s_Calls.clear();
+		s_First = {};
+	}
+
+	// "s len flags fromlen" for each call, fromlen as it arrived; "exhausted" past the end.
+	static const std::vector<std::string> &Calls() { return s_Calls; }
+	static size_t Remaining() { return s_Steps.size() - s_Next; }
+
+	static int Receive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+	{
+		CheckSamePointers(buf, from, fromlen);
+		s_Calls.push_back(std::to_string(s) + " " + std::to_string(len) + " " + std::to_string(flags) + " " +
+			(fromlen != nullptr ? std::to_string(*fromlen) : "-"));
+		if (s_Next >= s_Steps.size())
+		{
+			s_Calls.back() = "exhausted";
+			return -1;
+		}
+		const Datagram &step = s_Steps[s_Next++];
+		if (step.before)
+			step.before();
+		if (!step.sender.empty() && from != nullptr)
+		{
+			SenderRecord record;
+			record.Set(step.sender, step.port);
+			std::memcpy(from, record.bytes, sizeof(record.bytes));
+			if (fromlen != nullptr)
+				*fromlen = sizeof(record.bytes);
+		}
+		if (buf != nullptr && len > 0)
+			std::memcpy(buf, step.payload.data(), std::min(step.payload.size(), static_cast<size_t>(len)));
+		return step.result;
+	}
+
+private:
+	// Every attempt of one receive gets the caller's own buffer and records.
+	static void CheckSamePointers(const void *buf, const void *from, const void *fromlen)
+	{
+		if (!s_First.set)
+		{
+			s_First = {true, buf, from, fromlen};
+			return;
+		}
+		EXPECT_EQ(buf, s_First.buf);
+		EXPECT_EQ(from, s_First.from);
+		EXPECT_EQ(fromlen, s_First.fromlen);
+	}
+
+	static inline std::vector<Datagram> s_Steps;
+	static inline size_t s_Next = 0;
+	static inline std::vector<std::string> s_Calls;
+	static inline ReceivePointers s_First;
+};
+
+// The engine's side of one receive: its buffer, sender record and address length.
+struct ReceiveCall
+{
+	char buffer[64] = {};
+	SenderRecord from;
+	int fromlen = sizeof(from.bytes);
+
+	int Through(int (*pfnReceive)(int, char *, int, int, struct sockaddr *, int *))
+	{
+		return pfnReceive(7, buffer, sizeof(buffer), 0, from.Pointer(), &fromlen);
+	}
+	std::string Payload(int length) const { return std::string(buffer, static_cast<size_t>(length)); }
+};

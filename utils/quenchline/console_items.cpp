@@ -1,0 +1,65 @@
+#include "console_items.h"
+#include "eiface.h"
+#include "offender_registry.h"
+#include "platform_sockets.h"
+#include "server_plugin.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+void PrintStatus()
+{
+	if (!ConsoleAccessAllowed())
+		return;
+	const bool bEnabled = qln_enable.GetInt() != 0;
+	Msg("Plugin %s.\n", bEnabled ? "enabled" : "diabled");
+	if (!bEnabled)
+		Msg(" - Use qln_enable CVAR to enable.\n");
+	Msg("Blocked IPs:\n");
+	Msg("   IP Address   | Occurences\n");
+	Msg("----------------+-----------\n");
+	for (int i = 0; i < g_OffenderRegistry.Count(); ++i)
+	{
+		const BlockedIp &record = g_OffenderRegistry.At(i);
+		struct in_addr address;
+		address.s_addr = record.ip;
+		Msg("%-16s  %-9i\n", inet_ntoa(address), record.occurrences);
+	}
+	Msg("\nBlocked %i packets total.\n", g_OffenderRegistry.BlockedPackets());
+}
+
+void PrintVersion()
+{
+	if (!ConsoleAccessAllowed())
+		return;
+	Msg("Version:1.0.0.0\n");
+}
+
+void ResetRegistry()
+{
+	if (!ConsoleAccessAllowed())
+		return;
+	g_OffenderRegistry.Clear();
+}
+} // namespace
+
+// Created in this order, so that the module's list runs from qln_reset back to qln_enable.
+ConVar qln_enable("qln_enable", "1", 0, "Enables the Quenchline plugin");
+ConVar qln_log("qln_log", "0", 0, "Enables logging of new attackers to file");
+ConCommand qln_status("qln_status", PrintStatus,
+	"Returns the status of the Quenchline plugin and prints the IP address of any blocked offenders", 0);
+ConCommand qln_version("qln_version", PrintVersion, "prints the version of the Quenchline plugin", 0);
+ConCommand qln_reset("qln_reset", ResetRegistry, "Resets the banned IP list", 0);
+
+bool ConsoleAccessAllowed()
+{
+	// Without the engine server nobody can be told apart; this happens only after a failed load.
+	if (g_pEngineServer == nullptr)
+		return false;
+	// Added unsigned so that the largest index wraps as a 32-bit number would.
+	const int n = static_cast<int>(static_cast<unsigned int>(g_ServerPlugin.GetCommandClient()) + 1u);
+	const bool bDedicated = g_pEngineServer->IsDedicatedServer();
+	if (bDedicated && n > 0)
+		return false;
+	return n <= 1;
+}

@@ -1,0 +1,64 @@
+#include "console_registration.h"
+#include "eiface.h"
+#include "filter_receive.h"
+#include "icvar.h"
+#include "mathlib/mathlib.h"
+#include "offender_registry.h"
+#include "server_plugin.h"
+#include "tier0/dbg.h"
+#include "tier1/tier1.h"
+#include "tier1/tier2.h"
+
+CEmptyServerPlugin g_ServerPlugin;
+IVEngineServer *g_pEngineServer = nullptr;
+
+EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CEmptyServerPlugin, IServerPluginCallbacks, INTERFACEVERSION_ISERVERPLUGINCALLBACKS,
+	g_ServerPlugin)
+
+DLL_EXPORT void *CreateInterface(const char *pName, int *pReturnCode)
+{
+	return InterfaceReg::CreateInterfaceFromRegistry(pName, pReturnCode);
+}
+
+bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfaceFn gameServerFactory)
+{
+	ConnectTier1Libraries(&interfaceFactory, 1);
+	ConnectTier2Libraries(&interfaceFactory, 1);
+
+	if (gameServerFactory("PlayerInfoManager002", nullptr) == nullptr)
+		Warning("Unable to load playerinfomanager, ignoring\n");
+
+	// All four are asked for before any answer is looked at.
+	g_pEngineServer = static_cast<IVEngineServer *>(interfaceFactory(INTERFACEVERSION_VENGINESERVER, nullptr));
+	void *pHelpers = interfaceFactory("ISERVERPLUGINHELPERS001", nullptr);
+	void *pEngineTrace = interfaceFactory("EngineTraceServer003", nullptr);
+	void *pRandom = interfaceFactory("VEngineRandom001", nullptr);
+	if (g_pEngineServer == nullptr || pHelpers == nullptr || pEngineTrace == nullptr || pRandom == nullptr)
+		return false;
+
+	ICvar *pCvar = static_cast<ICvar *>(interfaceFactory(VENGINE_CVAR_INTERFACE_VERSION_003, nullptr));
+	if (pCvar == nullptr)
+		pCvar = static_cast<ICvar *>(interfaceFactory(VENGINE_CVAR_INTERFACE_VERSION_004, nullptr));
+	if (pCvar == nullptr)
+		return false;
+	g_pCVar = pCvar;
+
+	MathLib_Init(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
+	RegisterConsoleItems(interfaceFactory);
+	g_OffenderRegistry.Clear();
+	// Last: the engine may call the filter as soon as it is in the slot.
+	InstallFilter();
+	return true;
+}
+
+void CEmptyServerPlugin::Unload()
+{
+	RestoreSavedReceive();
+	DisconnectTier2Libraries();
+	DisconnectTier1Libraries();
+}
+
+const char *CEmptyServerPlugin::GetPluginDescription()
+{
+	return "Quenchline, https://quenchline.example.org";
+}
