@@ -12,6 +12,7 @@
 #include "recording_cvar.h"
 #include "recording_host.h"
 #include "scripted_receive.h"
+#include "tier0/memalloc.h"
 #include "vstdlib/cvar.h"
 
 using Lines = std::vector<std::string>;
@@ -270,5 +271,24 @@ TEST_F(MirewatchPlugin, PauseUnpauseAndQueriesChangeNothing)
 	EXPECT_EQ(ReadReceiveSlot(), m_pfnHook);
 	EXPECT_EQ(Status(), before);
 	EXPECT_EQ(std::string(error, sizeof(error)), std::string(sizeof(error), 'e'));
+}
+TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
+{
+	const size_t before = g_pMemAlloc->BytesInUse();
+	Load();
+	std::vector<scripted_receive::Step> script;
+	for (unsigned char i = 0; i < 100; ++i)
+		script.push_back({0, {10, 0, 1, i}, 1});
+	Play(script);
+	while (EngineReceive() == 25)
+	{
+	}
+	EXPECT_GT(g_pMemAlloc->BytesInUse(), before);
+
+	// As if the host dropped the library without unloading the plugin first.
+	GiveBackReceiveSlot(scripted_receive::Base);
+	m_bLoaded = false;
+	m_Library.reset();
+	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
 }
 } // namespace
