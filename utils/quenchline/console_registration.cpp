@@ -4,7 +4,7 @@ ICvar *g_pEngineCvar = nullptr;
 
 namespace
 {
-CPluginConVarAccessor s_ConVarAccessor;
+CPluginConVarAccessor g_ConVarAccessor;
 } // namespace
 
 bool CPluginConVarAccessor::RegisterConCommandBase(ConCommandBase *pCommandBase)
@@ -22,5 +22,5 @@ void RegisterConsoleItems(CreateInterfaceFn interfaceFactory)
 	if (g_pEngineCvar == nullptr)
 		return;
 	// The walk skips items already registered, so a second call registers nothing again.
-	ConCommandBaseMgr::OneTimeInit(&s_ConVarAccessor);
+	ConCommandBaseMgr::OneTimeInit(&g_ConVarAccessor);
 }
