@@ -232,7 +232,12 @@ void Console::Exec(const Command &command, int depth)
 
 void Console::AddBuiltins()
 {
-	AddCommand("echo", [](const Command &command) { Print(command.argsText + "\n"); });
+	AddCommand("echo", [](const Command &command) {
+		std::string text;
+		for (size_t i = 1; i < command.argv.size(); ++i)
+			text += (i > 1 ? " " : "") + command.argv[i];
+		Print(text + "\n");
+	});
 	AddCommand("quit", [this](const Command &) { m_quit = true; });
 	AddCommand("exec", [this](const Command &command) { Exec(command, m_currentDepth); });
 	AddCommand("wait", [this](const Command &command) {

@@ -1,0 +1,138 @@
+// flood's command line and its sender, against a receiver on this machine.
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "flood_options.h"
+#include "flood_sender.h"
+#include "udp_socket.h"
+
+namespace
+{
+TEST(FloodOptions, DefaultsAndValues)
+{
+	const flood::ParseResult defaults = flood::ParseOptions({"--port", "27015"});
+	ASSERT_TRUE(defaults.options) << defaults.error;
+	EXPECT_EQ(defaults.options->host, udp::MakeAddress(127, 0, 0, 1));
+	EXPECT_EQ(defaults.options->firstSource, udp::MakeAddress(127, 1, 0, 1));
+	EXPECT_EQ(defaults.options->Total(), 1u);
+
+	const flood::ParseResult all = flood::ParseOptions({"--port", "1", "--host", "127.9.9.9", "--sources", "3000",
+		"--first", "127.2.0.1", "--count", "9000", "--payload", "12", "--rate", "0", "--seconds", "2.5", "--quiet"});
+	ASSERT_TRUE(all.options) << all.error;
+	EXPECT_EQ(all.options->host, udp::MakeAddress(127, 9, 9, 9));
+	EXPECT_EQ(all.options->sources, 3000);
+	EXPECT_EQ(all.options->LastSource(), udp::MakeAddress(127, 2, 0, 1) + 2999);
+	EXPECT_EQ(all.options->Total(), 9000u);
+	EXPECT_EQ(all.options->payload, 12);
+	EXPECT_EQ(all.options->rate, 0);
+	EXPECT_EQ(all.options->seconds, 2.5);
+	EXPECT_TRUE(all.options->quiet);
+}
+
+TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
+{
+	const struct
+	{
+		std::vector<std::string> args;
+		std::string error;
+	} cases[] = {
+		{{"--port", "27015", "--host", "10.0.0.1"}, "--host wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"10.0.0.1\""},
+		{{"--port", "27015", "--host", "192.168.1.1"}, "--host wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"192.168.1.1\""},
+		{{"--port", "27015", "--host", "localhost"}, "--host wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"localhost\""},
+		{{"--port", "27015", "--first", "8.8.8.8"}, "--first wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"8.8.8.8\""},
+		{{"--port", "27015", "--first", "127.255.255.250", "--sources", "10"}, "10 sources from 127.255.255.250 run past 127.255.255.255"},
+		{{"--sources", "3"}, "--port is required"},
+		{{"--port", "0"}, "--port wants a port from 1 to 65535, not \"0\""},
+		{{"--port", "27015", "--sources", "0"}, "--sources wants a number from 1 to 65536, not \"0\""},
+		{{"--port", "27015", "--count", "-5"}, "--count wants a number from 1 to 100000000, not \"-5\""},
+		{{"--port", "27015", "--payload", "2000"}, "--payload wants a number of bytes from 0 to 1400, not \"2000\""},
+		{{"--port", "27015", "--rate", "fast"}, "--rate wants datagrams per second (0 for no limit), not \"fast\""},
+		{{"--port", "27015", "--seconds", "0"}, "--seconds wants seconds, more than 0 and at most 600, not \"0\""},
+		{{"--port", "27015", "--seconds", "3600"}, "--seconds wants seconds, more than 0 and at most 600, not \"3600\""},
+		{{"--port"}, "--port needs a value"},
+		{{"--port", "27015", "--turbo", "1"}, "unknown option \"--turbo\""},
+		{{"27015"}, "unexpected \"27015\""},
+	};
+	for (const auto &c : cases)
+	{
+		const flood::ParseResult parsed = flood::ParseOptions(c.args);
+		EXPECT_FALSE(parsed.options) << c.error;
+		EXPECT_EQ(parsed.error, c.error);
+	}
+	EXPECT_FALSE(flood::ParseOptions({"--help"}).options);
+	EXPECT_EQ(flood::ParseOptions({"--help"}).error, "");
+}
+
+std::vector<std::string> ReceiveSenders(udp::Socket &receiver, size_t count)
+{
+	std::vector<std::string> senders;
+	char buffer[2048];
+	for (int attempt = 0; attempt < 2000 && senders.size() < count; ++attempt)
+	{
+		udp::Endpoint from;
+		const int received = receiver.ReceiveFrom(buffer, sizeof(buffer), from);
+		if (received >= 0)
+			senders.push_back(udp::FormatAddress(from.address) + "/" + std::to_string(received));
+		else
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return senders;
+}
+
+TEST(FloodSender, RotatesOverItsSourcesAndSendsTheCount)
+{
+	std::string error;
+	std::optional<udp::Socket> receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
+	ASSERT_TRUE(receiver && receiver->SetNonBlocking(error)) << error;
+	flood::Options options;
+	options.port = receiver->Local().port;
+	options.sources = 3;
+	options.firstSource = udp::MakeAddress(127, 5, 0, 1);
+	options.count = 7;
+	options.rate = 0;
+	std::optional<flood::Sender> sender = flood::Sender::Prepare(options, error);
+	if (!sender)
+	{
+		// Where a socket cannot send from its own 127.x.y.z (Wine), flood says so up front.
+		EXPECT_NE(error.find("distinct sources are not possible here"), std::string::npos) << error;
+		GTEST_SKIP() << error;
+	}
+	int progressCalls = 0;
+	const flood::Report report = sender->Run([&](std::uint64_t, double) { ++progressCalls; });
+	EXPECT_EQ(report.sent, 7u);
+	EXPECT_EQ(report.failed, 0u);
+	EXPECT_FALSE(report.timeLimitReached);
+	EXPECT_EQ(ReceiveSenders(*receiver, 7), (std::vector<std::string>{"127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0",
+												 "127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0", "127.5.0.1/0"}));
+	EXPECT_EQ(flood::Summary(options, report).rfind("flood: sent 7 empty datagrams from 3 sources 127.5.0.1-127.5.0.3 to 127.0.0.1:", 0), 0u);
+}
+
+TEST(FloodSender, SendsPayloadsFromOneSourceAndStopsAtTheTimeLimit)
+{
+	std::string error;
+	std::optional<udp::Socket> receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
+	ASSERT_TRUE(receiver && receiver->SetNonBlocking(error)) << error;
+	flood::Options options;
+	options.port = receiver->Local().port;
+	options.firstSource = udp::MakeAddress(127, 0, 0, 1);
+	options.payload = 5;
+	options.count = 2;
+	std::optional<flood::Sender> sender = flood::Sender::Prepare(options, error);
+	ASSERT_TRUE(sender) << error;
+	EXPECT_EQ(sender->Run([](std::uint64_t, double) {}).sent, 2u);
+	EXPECT_EQ(ReceiveSenders(*receiver, 2), (std::vector<std::string>{"127.0.0.1/5", "127.0.0.1/5"}));
+
+	// One datagram a second for at most half a second: the time limit ends it.
+	options.count = 100;
+	options.rate = 1;
+	options.seconds = 0.5;
+	std::optional<flood::Sender> slow = flood::Sender::Prepare(options, error);
+	ASSERT_TRUE(slow) << error;
+	const flood::Report report = slow->Run([](std::uint64_t, double) {});
+	EXPECT_TRUE(report.timeLimitReached);
+	EXPECT_LE(report.sent, 1u);
+}
+} // namespace

@@ -1,0 +1,271 @@
+// The testbed as a person drives it: console lines on standard input, real UDP from flood,
+// both modules loaded from their libraries.
+#include <fstream>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testbed_session.h"
+
+namespace
+{
+using Rows = std::vector<std::pair<std::string, int>>;
+
+const char *const kFixedTime = "2024-03-07 21:05:02";
+
+// Runs command until its output contains wanted; a flood that has been sent may still be
+// on its way through the system's queues for a moment.
+std::string RunUntil(TestbedSession &testbed, const std::string &command, const std::string &wanted)
+{
+	std::string text;
+	for (int attempt = 0; attempt < 200; ++attempt)
+	{
+		text = testbed.Run(command);
+		if (text.find(wanted) != std::string::npos)
+			return text;
+		testbed.Run("wait 25");
+	}
+	ADD_FAILURE() << command << " never printed " << wanted << "; last:\n" << text;
+	return text;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path &path)
+{
+	std::vector<std::string> lines;
+	std::ifstream file(path, std::ios::binary);
+	std::string line;
+	while (std::getline(file, line))
+	{
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		lines.push_back(line);
+	}
+	return lines;
+}
+
+size_t CountLines(const std::string &text)
+{
+	return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::string NetStats(int empty, int withPayload, int bytes)
+{
+	return "net_stats: " + std::to_string(empty + withPayload) + " datagrams reached the engine: " + std::to_string(empty) +
+		" empty, " + std::to_string(withPayload) + " with payload (" + std::to_string(bytes) + " bytes)\n";
+}
+
+std::string FirstLine(const std::string &text)
+{
+	return text.substr(0, text.find('\n') + 1);
+}
+
+TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
+{
+	TestbedSession testbed({"-localtime", kFixedTime});
+	const std::string loaded = testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
+		TestbedSession::Module("mirewatch_mm") + "\nqln_log 1");
+	EXPECT_EQ(loaded.rfind("Loaded plugin 0: \"Quenchline, ", 0), 0u) << loaded;
+	EXPECT_NE(loaded.find("\n[-] Mirewatch - Enable\nPlugin \"Mirewatch\" loaded with id 1.\n"), std::string::npos) << loaded;
+
+	// 2100 senders, two rounds: quenchline records the first 2048 and swallows all 4200.
+	testbed.Flood({"--sources", "2100", "--count", "4200", "--rate", "10000"});
+	Rows recorded;
+	for (int i = 0; i < 2048; ++i)
+		recorded.emplace_back(SourceAddress("127.1.0.1", i), 2);
+	EXPECT_EQ(RunUntil(testbed, "qln_status", "Blocked 4200 packets total."), QlnStatus(true, recorded, 4200));
+	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(0, 0, 0));
+	// Installed above quenchline, mirewatch sees only what quenchline lets through.
+	EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {}));
+
+	const std::vector<std::string> log = ReadLines(testbed.GameDir() / "addons" / "qln" / "log.txt");
+	ASSERT_EQ(log.size(), 2048u);
+	for (size_t i = 0; i < log.size(); ++i)
+		ASSERT_EQ(log[i], "[03/07/24 09:05:02 PM] Blocked " + SourceAddress("127.1.0.1", static_cast<int>(i)) + ".");
+
+	// With quenchline transparent, mirewatch counts the empty datagrams and reports 25 bytes.
+	EXPECT_EQ(testbed.Run("qln_enable 0"), "");
+	testbed.Flood({"--sources", "3", "--first", "127.2.0.1", "--count", "6"});
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "6 datagrams")), NetStats(0, 6, 150));
+	EXPECT_EQ(testbed.Run("mire_status"),
+		MireStatus(true, {{"127.2.0.1", 2}, {"127.2.0.2", 2}, {"127.2.0.3", 2}}));
+	EXPECT_EQ(testbed.Run("qln_status"), QlnStatus(false, recorded, 4200));
+	EXPECT_EQ(ReadLines(testbed.GameDir() / "addons" / "qln" / "log.txt").size(), 2048u);
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+TEST(TestbedIntegration, WithoutModulesEmptyDatagramsReachTheEngine)
+{
+	TestbedSession testbed;
+	testbed.Flood({"--sources", "3000", "--count", "3000", "--rate", "10000"});
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "3000 datagrams")), NetStats(3000, 0, 0));
+	testbed.Flood({"--sources", "2", "--count", "4", "--payload", "10"});
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "3004 datagrams")), NetStats(3000, 4, 40));
+	EXPECT_EQ(testbed.Run("net_stats reset\nnet_stats"),
+		NetStats(0, 0, 0) + "net_stats: rate 0/s over the last second, peak 0/s\n");
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
+{
+	TestbedSession testbed;
+	for (int cycle = 0; cycle < 3; ++cycle)
+	{
+		SCOPED_TRACE("cycle " + std::to_string(cycle));
+		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")).rfind("Loaded plugin 0: ", 0), 0u);
+		const std::string print = testbed.Run("plugin_print");
+		EXPECT_TRUE(std::regex_match(print, std::regex("Loaded plugins:\n-+\n0: \"Quenchline, [^\"\n]+\"\n-+\n"))) << print;
+		testbed.Flood({"--sources", "2", "--first", "127.3.0.1"});
+		// The total starts from 0 again: the library really left memory at the unload.
+		EXPECT_EQ(RunUntil(testbed, "qln_status", "Blocked 2 packets"),
+			QlnStatus(true, {{"127.3.0.1", 1}, {"127.3.0.2", 1}}, 2));
+		EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
+		EXPECT_EQ(testbed.Run("qln_status\ncvarlist"), "Unknown command \"qln_status\"\n0 console items\n");
+
+		const std::string id = std::to_string(cycle + 1);
+		EXPECT_EQ(testbed.Run("meta load " + TestbedSession::Module("mirewatch_mm")),
+			"[-] Mirewatch - Enable\nPlugin \"Mirewatch\" loaded with id " + id + ".\n");
+		const std::string list = testbed.Run("meta list");
+		EXPECT_TRUE(std::regex_match(list, std::regex("Listing 1 plugin:\n\\[0" + id + "\\] Mirewatch \\(1\\.0\\.0\\.0\\) by [^\n]+\n")))
+			<< list;
+		testbed.Run("net_stats reset");
+		testbed.Flood({"--sources", "2", "--first", "127.4.0.1"});
+		EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "2 datagrams")), NetStats(0, 2, 50));
+		EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {{"127.4.0.1", 1}, {"127.4.0.2", 1}}));
+		EXPECT_EQ(testbed.Run("meta unload " + id), "[-] Mirewatch - Disable\nPlugin " + id + " unloaded.\n");
+		EXPECT_EQ(testbed.Run("mire_status\ncvarlist"), "Unknown command \"mire_status\"\n0 console items\n");
+	}
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+TEST(TestbedIntegration, UnloadingOutOfOrderKeepsTheServerRunning)
+{
+	TestbedSession testbed;
+	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " + TestbedSession::Module("mirewatch_mm"));
+	// quenchline gives the slot back to the engine's own receive, taking mirewatch out too.
+	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
+	testbed.Flood({"--sources", "2"});
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "2 datagrams")), NetStats(2, 0, 0));
+	// mirewatch now gives back quenchline's unloaded function; the engine must not call it.
+	EXPECT_EQ(testbed.Run("mire_enable 0\nwait 20"),
+		"[-] Mirewatch - Disable\n"
+		"The receive slot held a function of an unloaded module; the engine's own receive is back in it\n");
+	testbed.Flood({"--sources", "2"});
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "4 datagrams")), NetStats(4, 0, 0));
+	EXPECT_EQ(testbed.Run("mire_enable 1"), "[-] Mirewatch - Enable\n");
+	testbed.Flood({"--sources", "1"});
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "5 datagrams")), NetStats(4, 1, 25));
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+TEST(TestbedIntegration, CommandClientDecidesWhoMayRunQuenchlineCommands)
+{
+	struct Case
+	{
+		bool listen;
+		const char *command;
+		bool runs;
+	};
+	const Case cases[] = {
+		{false, "qln_version", true},
+		{false, "client_cmd 0 qln_version", false},
+		{false, "client_cmd 3 qln_version", false},
+		{true, "qln_version", true},
+		{true, "client_cmd 0 qln_version", true},
+		{true, "client_cmd 1 qln_version", false},
+	};
+	for (const bool listen : {false, true})
+	{
+		TestbedSession testbed(listen ? std::vector<std::string>{"-listen"} : std::vector<std::string>{});
+		EXPECT_NE(testbed.Startup().find(listen ? ", listen server\n" : ", dedicated server\n"), std::string::npos);
+		testbed.Run("plugin_load " + TestbedSession::Module("quenchline"));
+		for (const Case &c : cases)
+		{
+			if (c.listen != listen)
+				continue;
+			EXPECT_EQ(testbed.Run(c.command), c.runs ? "Version:1.0.0.0\n" : "") << c.command << (listen ? " (listen)" : "");
+			// The next line typed at the server console is the server's again.
+			EXPECT_EQ(testbed.Run("qln_version"), "Version:1.0.0.0\n");
+		}
+		EXPECT_EQ(testbed.Quit(), 0);
+	}
+}
+
+TEST(TestbedIntegration, BadInputGetsOneLineAndTheServerGoesOn)
+{
+	struct Case
+	{
+		std::string command;
+		std::string start;    // the line begins so
+		std::string contains; // and holds this
+	};
+	const std::string quenchline = TestbedSession::Module("quenchline");
+	const Case cases[] = {
+		{"plugin_load /nonexistent/module", "plugin_load: no such file: ", "module"},
+		{"plugin_load " + Config().libraryWithoutExport, "plugin_load: ", " has no CreateInterface export"},
+		{"plugin_load " + TestbedSession::Module("mirewatch_mm"), "plugin_load: ", " does not offer ISERVERPLUGINCALLBACKS002"},
+		{"meta load " + quenchline, "meta load: ", " does not offer ISmmPlugin"},
+		{"plugin_load " + quenchline + "\nplugin_load " + quenchline, "Loaded plugin 0: ", "plugin_load: "},
+		{"plugin_load", "usage: plugin_load PATH", ""},
+		{"plugin_unload 1", "plugin_unload: no plugin has index 1 (see plugin_print)", ""},
+		{"plugin_pause x", "plugin_pause: \"x\" is no plugin index (see plugin_print)", ""},
+		{"meta unload 4", "meta unload: no plugin has id 4 (see meta list)", ""},
+		{"meta info x", "meta info: \"x\" is no plugin id (see meta list)", ""},
+		{"meta frobnicate", "usage: meta load PATH | meta unload ID | meta list | meta info ID", ""},
+		{"wait soon", "usage: wait MS (a whole number of milliseconds)", ""},
+		{"exec /nonexistent.cfg", "exec: cannot read /nonexistent.cfg", ""},
+		{"client_cmd x qln_status", "usage: client_cmd INDEX COMMAND [args ...]", ""},
+		{"net_stats now", "usage: net_stats [reset]", ""},
+		{"nosuchcommand 1 2", "Unknown command \"nosuchcommand\"", ""},
+	};
+	TestbedSession testbed;
+	for (const Case &c : cases)
+	{
+		const std::string text = testbed.Run(c.command);
+		const size_t lines = c.command.find('\n') == std::string::npos ? 1 : 2;
+		EXPECT_EQ(text.rfind(c.start, 0), 0u) << c.command << " printed " << text;
+		EXPECT_NE(text.find(c.contains), std::string::npos) << c.command << " printed " << text;
+		EXPECT_EQ(CountLines(text), lines) << c.command << " printed " << text;
+	}
+	EXPECT_NE(testbed.Run("plugin_load " + quenchline).find(" is loaded already"), std::string::npos);
+	EXPECT_EQ(testbed.Run("echo still here"), "still here\n");
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+TEST(TestbedIntegration, StartupCommandsRunInOrderAndExecFilesNest)
+{
+	const std::filesystem::path script = std::filesystem::temp_directory_path() / "testbed-integration-exec.cfg";
+	std::ofstream(script) << "echo from the file\nwait 20\necho after the wait; echo same line\n";
+	TestbedSession testbed({"+echo", "first", "+exec", script.string(), "+echo", "two words"});
+	EXPECT_EQ(testbed.Run(""), "first\nfrom the file\nafter the wait\nsame line\ntwo words\n");
+	std::filesystem::remove(script);
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+TEST(TestbedIntegration, FloodBuiltBesideTheTestbedSendsOrSaysWhyNot)
+{
+	TestbedSession testbed;
+	const std::string port = std::to_string(testbed.Port());
+	std::vector<std::string> single = Config().launcher;
+	single.insert(single.end(), {Config().launchedFlood, "--port", port, "--first", "127.0.0.1", "--count", "5"});
+	const Finished one = RunToEnd(single);
+	EXPECT_EQ(one.exitCode, 0) << one.output;
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "5 datagrams")), NetStats(5, 0, 0));
+
+	std::vector<std::string> many = Config().launcher;
+	many.insert(many.end(), {Config().launchedFlood, "--port", port, "--sources", "3", "--quiet"});
+	const Finished three = RunToEnd(many);
+	if (three.exitCode == 0)
+		EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "8 datagrams")), NetStats(8, 0, 0));
+	else
+	{
+		// Under Wine every datagram leaves from 127.0.0.1; flood refuses before sending.
+		EXPECT_EQ(three.exitCode, 2);
+		EXPECT_NE(three.output.find("distinct sources are not possible here"), std::string::npos) << three.output;
+		EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(5, 0, 0));
+	}
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+} // namespace

@@ -1,0 +1,125 @@
+// The testbed's command line, console parsing and module paths.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "command_line.h"
+#include "console.h"
+#include "dynamic_library.h"
+#include "module_loader.h"
+
+namespace
+{
+using testbed::Command;
+using testbed::Options;
+
+TEST(CommandLine, DefaultsWithoutArguments)
+{
+	const auto parsed = testbed::ParseCommandLine({});
+	ASSERT_TRUE(parsed.Ok());
+	EXPECT_EQ(parsed.Value().gameDir, ".");
+	EXPECT_EQ(parsed.Value().port, 27015);
+	EXPECT_FALSE(parsed.Value().listen);
+	EXPECT_FALSE(parsed.Value().fixedLocalTime);
+	EXPECT_TRUE(parsed.Value().startupCommands.empty());
+}
+
+TEST(CommandLine, OptionsAndPlusCommandsInOrder)
+{
+	const auto parsed = testbed::ParseCommandLine({"-game", "mod", "-port", "0", "-listen", "+plugin_load",
+		"addons/quenchline", "+echo", "two words", "+quit", "-localtime", "2024-03-07T21:05:02"});
+	ASSERT_TRUE(parsed.Ok()) << parsed.ErrorMessage();
+	const Options &options = parsed.Value();
+	EXPECT_EQ(options.gameDir, "mod");
+	EXPECT_EQ(options.port, 0);
+	EXPECT_TRUE(options.listen);
+	// Words after a +command belong to it, even ones that look like options.
+	EXPECT_EQ(options.startupCommands,
+		(std::vector<std::string>{"plugin_load addons/quenchline", "echo \"two words\"", "quit -localtime 2024-03-07T21:05:02"}));
+	EXPECT_FALSE(options.fixedLocalTime);
+}
+
+TEST(CommandLine, LocalTimeIsReadWhole)
+{
+	const auto parsed = testbed::ParseCommandLine({"-localtime", "2024-03-07 21:05:02"});
+	ASSERT_TRUE(parsed.Ok());
+	const testbed::LocalTime time = *parsed.Value().fixedLocalTime;
+	EXPECT_EQ(std::vector<int>({time.year, time.month, time.day, time.hour, time.minute, time.second}),
+		std::vector<int>({2024, 3, 7, 21, 5, 2}));
+}
+
+TEST(CommandLine, BadArgumentsSayWhat)
+{
+	const struct
+	{
+		std::vector<std::string> args;
+		std::string error;
+	} cases[] = {
+		{{"-port", "65536"}, "-port wants a number from 0 to 65535, not \"65536\""},
+		{{"-port", "27o15"}, "-port wants a number from 0 to 65535, not \"27o15\""},
+		{{"-port"}, "-port needs a value"},
+		{{"-game"}, "-game needs a value"},
+		{{"-game", ""}, "-game needs a directory"},
+		{{"-frobnicate"}, "unknown option \"-frobnicate\""},
+		{{"+"}, "a lone \"+\" names no command"},
+		{{"-localtime", "2024-13-07 21:05:02"}, "-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"2024-13-07 21:05:02\""},
+		{{"-localtime", "yesterday"}, "-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"yesterday\""},
+	};
+	for (const auto &c : cases)
+	{
+		const auto parsed = testbed::ParseCommandLine(c.args);
+		ASSERT_FALSE(parsed.Ok()) << c.error;
+		EXPECT_EQ(parsed.ErrorMessage(), c.error);
+	}
+}
+
+TEST(ConsoleParsing, LinesSplitAtSemicolonsOutsideQuotes)
+{
+	const struct
+	{
+		std::string line;
+		std::vector<std::string> commands;
+	} cases[] = {
+		{"echo a; echo b", {"echo a", "echo b"}},
+		{"echo \"a;b\"; quit", {"echo \"a;b\"", "quit"}},
+		{"  ;; ", {}},
+		{"echo a // the rest is a comment; quit", {"echo a"}},
+		{"echo \"http://x\"", {"echo \"http://x\""}},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(testbed::SplitCommands(c.line), c.commands) << c.line;
+}
+
+TEST(ConsoleParsing, WordsAndTheTextAfterTheName)
+{
+	const struct
+	{
+		std::string text;
+		std::vector<std::string> argv;
+		std::string argsText;
+	} cases[] = {
+		{"qln_enable 0", {"qln_enable", "0"}, "0"},
+		{"  echo  two   words ", {"echo", "two", "words"}, "two   words"},
+		{"mire_enable \"1.5\"", {"mire_enable", "1.5"}, "\"1.5\""},
+		{"meta load \"dir with space/mod\"", {"meta", "load", "dir with space/mod"}, "load \"dir with space/mod\""},
+		{"plugin_print", {"plugin_print"}, ""},
+	};
+	for (const auto &c : cases)
+	{
+		const Command command = testbed::ParseCommand(c.text);
+		EXPECT_EQ(command.argv, c.argv) << c.text;
+		EXPECT_EQ(command.argsText, c.argsText) << c.text;
+	}
+}
+
+TEST(ModulePath, RelativeToTheGameDirectoryWithTheExtensionAdded)
+{
+	const std::string ext = dynlib::LibraryExtension();
+	const std::string sep(1, PLATFORM_PATH_SEPARATOR);
+	EXPECT_EQ(testbed::ResolveModulePath("addons/quenchline", "game"), "game" + sep + "addons" + sep + "quenchline" + ext);
+	EXPECT_EQ(testbed::ResolveModulePath("addons/quenchline" + ext, "game"), "game" + sep + "addons" + sep + "quenchline" + ext);
+	EXPECT_EQ(testbed::ResolveModulePath("addons/mirewatch/bin/mirewatch_mm", "game"),
+		"game" + sep + "addons" + sep + "mirewatch" + sep + "bin" + sep + "mirewatch_mm" + ext);
+}
+} // namespace

@@ -1,0 +1,66 @@
+// One testbed process for a test: a fresh game directory, its console on pipes, and the
+// tools to flood it. Runs the testbed the driver was pointed at (native, or through Wine).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+// Where the programs under test are; filled from the driver's command line.
+struct DriverConfig
+{
+	std::vector<std::string> launcher; // runs the testbed, e.g. Wine; empty for a native one
+	std::string testbed;
+	std::string moduleDir;             // holds quenchline and mirewatch_mm
+	std::string flood;                 // a native flood: it can send from many addresses
+	std::string libraryWithoutExport;  // a library that has no CreateInterface
+	std::string launchedFlood;         // the flood built beside the testbed, run like it
+};
+DriverConfig &Config();
+
+class TestbedSession
+{
+public:
+	// Starts testbed -game DIR -port 0 plus extra; the game directory holds addons/qln.
+	explicit TestbedSession(const std::vector<std::string> &extra = {});
+	~TestbedSession();
+
+	// Runs console lines and returns what they printed.
+	std::string Run(const std::string &lines);
+	// Sends quit and returns the exit code; -1 when the testbed did not stop.
+	int Quit();
+
+	std::uint16_t Port() const { return m_port; }
+	const std::filesystem::path &GameDir() const { return m_gameDir; }
+	std::string Startup() const { return m_startup; }
+	static std::string Module(const char *name) { return Config().moduleDir + "/" + name; }
+
+	// Runs the native flood at this testbed's port and waits for it; returns its output.
+	std::string Flood(const std::vector<std::string> &args) const;
+
+private:
+	std::filesystem::path m_gameDir;
+	std::unique_ptr<ChildProcess> m_process;
+	std::uint16_t m_port = 0;
+	size_t m_consumed = 0;
+	int m_markers = 0;
+	std::string m_startup;
+};
+
+// Runs a program to its end (bounded) and returns its exit code and output.
+struct Finished
+{
+	int exitCode;
+	std::string output;
+};
+Finished RunToEnd(const std::vector<std::string> &argv);
+
+// The texts the two modules print, built from their fixed formats.
+std::string QlnStatus(bool enabled, const std::vector<std::pair<std::string, int>> &rows, int total);
+std::string MireStatus(bool enabled, const std::vector<std::pair<std::string, int>> &rows);
+// Dotted text of the i-th address counting from first (both 127.x.y.z).
+std::string SourceAddress(const std::string &first, int i);
