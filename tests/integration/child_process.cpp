@@ -86,7 +86,12 @@ void ChildProcess::ReadOutput()
 			m_changed.notify_all();
 			return;
 		}
-		m_text.append(buffer, static_cast<size_t>(got));
+		// Programs built for Windows end their lines with CR LF; the tests compare LF lines.
+		for (ssize_t i = 0; i < got; ++i)
+		{
+			if (buffer[i] != '\r')
+				m_text += buffer[i];
+		}
 		m_changed.notify_all();
 	}
 }

@@ -16,7 +16,7 @@
 class ChildProcess
 {
 public:
-	// Standard error goes to the same pipe as standard output.
+	// Standard error goes to the same pipe as standard output; carriage returns are dropped.
 	static std::unique_ptr<ChildProcess> Start(const std::vector<std::string> &argv, std::string &error);
 	~ChildProcess();
 	ChildProcess(const ChildProcess &) = delete;

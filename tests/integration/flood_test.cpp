@@ -133,6 +133,6 @@ TEST(FloodSender, SendsPayloadsFromOneSourceAndStopsAtTheTimeLimit)
 	ASSERT_TRUE(slow) << error;
 	const flood::Report report = slow->Run([](std::uint64_t, double) {});
 	EXPECT_TRUE(report.timeLimitReached);
-	EXPECT_LE(report.sent, 1u);
+	EXPECT_EQ(report.sent, 1u);
 }
 } // namespace
