@@ -1,0 +1,279 @@
+#include "count_receive_driver.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "attacker_list.h"
+#include "count_receive.h"
+#include "mirewatch_mm.h"
+#include "mirewatch_texts.h"
+#include "scripted_receive.h"
+
+namespace
+{
+const char *Name(CounterModel::Function function)
+{
+	switch (function)
+	{
+	case CounterModel::Function::Base:
+		return "the engine's function";
+	case CounterModel::Function::Interposed:
+		return "another module's hook";
+	default:
+		return "the counter";
+	}
+}
+
+std::string SlotHolder()
+{
+	const ReceiveHook pfnHolder = ReadReceiveSlot();
+	if (pfnHolder == scripted_receive::Base)
+		return Name(CounterModel::Function::Base);
+	if (pfnHolder == scripted_receive::Interposed)
+		return Name(CounterModel::Function::Interposed);
+	return pfnHolder == CountReceive ? Name(CounterModel::Function::Counter) : "an unknown function";
+}
+
+std::string Joined(const std::vector<std::string> &names)
+{
+	std::string joined;
+	for (const std::string &name : names)
+		joined += (joined.empty() ? "" : " ") + name;
+	return joined;
+}
+
+std::string Row(const SenderAddress &sender, int packets)
+{
+	return std::to_string(sender.bytes[0]) + "." + std::to_string(sender.bytes[1]) + "." +
+		std::to_string(sender.bytes[2]) + "." + std::to_string(sender.bytes[3]) + " x" + std::to_string(packets);
+}
+
+// The caller's side of one receive: its buffer, sender record and address length.
+struct CallerSide
+{
+	char buffer[64];
+	scripted_receive::SenderRecord record;
+	int fromlen;
+
+	std::string Bytes() const
+	{
+		return std::string(buffer, sizeof(buffer)) +
+			std::string(reinterpret_cast<const char *>(record.bytes), sizeof(record.bytes)) + std::to_string(fromlen);
+	}
+};
+} // namespace
+
+CountReceiveDriver::CountReceiveDriver()
+{
+	g_pHostApi = &m_Host;
+}
+
+CountReceiveDriver::~CountReceiveDriver()
+{
+	RemoveHook();
+	ClearAttackers();
+	GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom);
+	g_pHostApi = nullptr;
+}
+
+void CountReceiveDriver::Begin(Choices &choices)
+{
+	RemoveHook();
+	ClearAttackers();
+	GiveBackReceiveSlot(scripted_receive::Base);
+	InstallHook();
+	m_Host.trace.clear();
+	m_Model.emplace();
+	m_Pool.emplace(choices);
+	++m_Tally.scripts;
+}
+
+Mismatch CountReceiveDriver::Step(Choices &choices)
+{
+	++m_Tally.steps;
+	const uint32_t kind = choices.Below(100);
+	if (kind < 5)
+	{
+		InstallHook();
+		m_Model->Install();
+	}
+	else if (kind < 7)
+	{
+		RemoveHook();
+		m_Model->Remove();
+	}
+	else if (kind < 9)
+	{
+		SwitchOtherModule();
+	}
+	else if (kind < 10)
+	{
+		ClearAttackers();
+		m_Model->Clear();
+		m_Tally.Note("lists cleared");
+	}
+	else if (kind < 13)
+	{
+		const SenderAddress &sender = m_Pool->Draw(choices);
+		RecordAttacker(sender.bytes[0], sender.bytes[1], sender.bytes[2], sender.bytes[3]);
+		m_Model->Count(sender);
+	}
+	else if (kind < 14)
+	{
+		MoveCloseToWrap(choices);
+	}
+	else
+	{
+		// A flood: many receives in a row, most of them empty datagrams.
+		const int receives = DrawFloodLength(choices);
+		const bool walk = receives > 40 && !choices.OneIn(4);
+		for (int i = 0; i < receives; ++i)
+		{
+			if (Mismatch mismatch = Receive(choices, true, walk))
+				return "receive " + std::to_string(i) + " of a flood: " + *mismatch;
+		}
+		if (Mismatch mismatch = Receive(choices, false, false))
+			return mismatch;
+	}
+	return Compare();
+}
+
+// Another module takes the slot from the engine's function while the hook is out, or
+// gives it back, leaving the counter's place in the chain alone.
+void CountReceiveDriver::SwitchOtherModule()
+{
+	if (m_Model->slot == CounterModel::Function::Base)
+	{
+		TakeOverReceiveSlot(scripted_receive::Interposed);
+		m_Model->slot = CounterModel::Function::Interposed;
+	}
+	else if (m_Model->slot == CounterModel::Function::Interposed)
+	{
+		GiveBackReceiveSlot(scripted_receive::Base);
+		m_Model->slot = CounterModel::Function::Base;
+	}
+}
+
+void CountReceiveDriver::MoveCloseToWrap(Choices &choices)
+{
+	const std::vector<CounterModel::Record> &records = m_Model->Records();
+	if (records.empty())
+		return;
+	const size_t position = choices.Below(static_cast<uint32_t>(records.size()));
+	const SenderAddress &sender = records[position].sender;
+	const int32_t packets = INT_MAX - static_cast<int32_t>(choices.Below(3));
+	if (AttackerRecord *pRecord = g_AttackerList.Find(sender.bytes[0], sender.bytes[1], sender.bytes[2], sender.bytes[3]))
+		pRecord->packets = packets;
+	m_Model->SetPackets(position, packets);
+}
+
+Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool walk)
+{
+	const bool hasRecord = !choices.OneIn(30);
+	const bool hasLength = hasRecord || choices.OneIn(2);
+	// A long flood mostly walks the pool in order, so that it reaches senders not seen yet.
+	const SenderAddress &sender = walk ? m_Pool->Walk() : m_Pool->Draw(choices);
+	const int answer = emptyLikely && !choices.OneIn(4) ? 0 : choices.OneIn(3) ? 0 : DrawOtherThanEmpty(choices);
+	const scripted_receive::Step step{answer, {sender.bytes[0], sender.bytes[1], sender.bytes[2], sender.bytes[3]},
+		static_cast<int>(choices.Below(0x10000))};
+	const int s = choices.Between(0, 1000);
+	const int len = choices.Between(0, 64);
+	const int flags = choices.OneIn(4) ? 2 : 0;
+
+	CallerSide caller;
+	std::memset(&caller, 0x5A, sizeof(caller));
+	caller.fromlen = choices.OneIn(2) ? 16 : 128;
+	CallerSide reference = caller;
+
+	if (m_Model->slot != CounterModel::Function::Counter)
+		m_Tally.Note("receive calls with the hook out");
+	if (m_Model->saved == CounterModel::Function::Interposed && m_Model->installed)
+		m_Tally.Note("receive calls through the hook over another module's");
+	if (!hasRecord)
+		m_Tally.Note("receive calls without a sender record");
+
+	scripted_receive::Play({step});
+	const int actual = g_pVCR->Hook_recvfrom(s, caller.buffer, len, flags, hasRecord ? caller.record.Address() : nullptr,
+		hasLength ? &caller.fromlen : nullptr);
+	const std::vector<std::string> reached = scripted_receive::g_Calls;
+	const CounterModel::Call expected =
+		m_Model->Receive(answer, hasRecord ? std::optional<SenderAddress>(sender) : std::nullopt);
+	++m_Tally.receives;
+	m_Tally.answers += reached.size();
+
+	std::vector<std::string> expectedReached;
+	for (const CounterModel::Function function : expected.reached)
+		expectedReached.push_back(function == CounterModel::Function::Interposed ? "interposed" : "base");
+
+	// The engine's function alone, given the same: the counter must leave its answer as
+	// it stands in the caller's buffer and records.
+	scripted_receive::Play({step});
+	scripted_receive::Base(s, reference.buffer, len, flags, hasRecord ? reference.record.Address() : nullptr,
+		hasLength ? &reference.fromlen : nullptr);
+
+	return First({Differs("result", actual, expected.result),
+		reached == expectedReached ? std::nullopt : Differs("calls beneath", Joined(reached), Joined(expectedReached)),
+		std::memcmp(&caller, &reference, sizeof(caller)) == 0
+			? std::nullopt
+			: Differs("caller's buffer, record and length", caller.Bytes(), reference.Bytes()),
+		Differs("attackers", g_AttackerList.Count(), m_Model->Records().size()), CompareRecordOf(sender)});
+}
+
+Mismatch CountReceiveDriver::CompareRecordOf(const SenderAddress &sender) const
+{
+	const std::optional<size_t> position = m_Model->Position(sender);
+	if (!position)
+		return std::nullopt;
+	const CounterModel::Record &expected = m_Model->Records()[*position];
+	const AttackerRecord &actual = g_AttackerList.Get(*position);
+	const unsigned char *pBytes = expected.sender.bytes;
+	if (actual.octet1 == pBytes[0] && actual.octet2 == pBytes[1] && actual.octet3 == pBytes[2] &&
+		actual.octet4 == pBytes[3] && actual.packets == expected.packets &&
+		g_AttackerList.Find(pBytes[0], pBytes[1], pBytes[2], pBytes[3]) == &actual)
+		return std::nullopt;
+	return "attacker " + std::to_string(*position) + ": " + std::to_string(actual.octet1) + "." +
+		std::to_string(actual.octet2) + "." + std::to_string(actual.octet3) + "." + std::to_string(actual.octet4) + " x" +
+		std::to_string(actual.packets) + ", model says " + Row(expected.sender, expected.packets);
+}
+
+Mismatch CountReceiveDriver::Compare()
+{
+	const std::vector<CounterModel::Record> &records = m_Model->Records();
+	if (Mismatch mismatch = Differs("attackers", g_AttackerList.Count(), records.size()))
+		return mismatch;
+	bool wrapped = false;
+	for (const CounterModel::Record &record : records)
+	{
+		wrapped = wrapped || record.packets < 0;
+		if (Mismatch mismatch = CompareRecordOf(record.sender))
+			return mismatch;
+	}
+	if (wrapped)
+		m_Tally.Note("steps with a wrapped count");
+	if (records.size() > 2048)
+		m_Tally.Note("steps with more than 2048 attackers");
+
+	std::vector<std::string> printed;
+	for (const bool enable : m_Model->printed)
+		printed.push_back(enable ? kEnableLine : kDisableLine);
+	m_Model->printed.clear();
+	const std::vector<std::string> trace = std::move(m_Host.trace);
+	m_Host.trace.clear();
+	return First({Differs("hook installed", g_bHookInstalled, m_Model->installed),
+		Differs("slot holds", SlotHolder(), std::string(Name(m_Model->slot))),
+		Differs("printed", Joined(trace), Joined(printed))});
+}
+
+Mismatch CountReceiveDriver::Finish()
+{
+	for (const SenderAddress &sender : m_Pool->Addresses())
+	{
+		const std::optional<size_t> position = m_Model->Position(sender);
+		const AttackerRecord *pExpected = position ? &g_AttackerList.Get(*position) : nullptr;
+		if (g_AttackerList.Find(sender.bytes[0], sender.bytes[1], sender.bytes[2], sender.bytes[3]) != pExpected)
+			return "finding " + m_Pool->Dotted(sender) + " gives another record than the model's";
+	}
+	return std::nullopt;
+}
