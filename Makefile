@@ -7,5 +7,11 @@ deps:
 test: deps
 	@bash scripts/test.sh
 
+demo: deps
+	@bash scripts/demo.sh
+
+dist: deps
+	@bash scripts/dist.sh
+
 clean:
 	rm -rf build dist

@@ -63,7 +63,10 @@ Result<Options> ParseCommandLine(const std::vector<std::string> &args)
 				return Error{"a lone \"+\" names no command"};
 			std::string line = arg.substr(1);
 			while (i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '+'))
-				line += " " + QuoteIfNeeded(args[++i]);
+			{
+				line += ' ';
+				line += QuoteIfNeeded(args[++i]);
+			}
 			options.startupCommands.push_back(line);
 			continue;
 		}

@@ -29,13 +29,15 @@ std::string Describe(ConCommandBase *pItem)
 {
 	if (pItem->IsCommand())
 		return "cmd";
-	return "\"" + std::string(static_cast<ConVar *>(pItem)->GetString()) + "\"";
+	std::string text = "\"";
+	return text.append(static_cast<ConVar *>(pItem)->GetString()).append("\"");
 }
 
 void PrintVariable(ConVar *pVar)
 {
-	std::string text = "\"" + std::string(pVar->GetName()) + "\" = \"" + pVar->GetString() + "\" ( def. \"" +
-		pVar->GetDefault() + "\" )\n";
+	std::string text = "\"";
+	text.append(pVar->GetName()).append("\" = \"").append(pVar->GetString()).append("\" ( def. \"");
+	text.append(pVar->GetDefault()).append("\" )\n");
 	if (*pVar->GetHelpText() != '\0')
 		text += " - " + std::string(pVar->GetHelpText()) + "\n";
 	Print(text);
@@ -119,7 +121,7 @@ void CvarRegistry::PrintList(std::string_view filter, bool searchHelp) const
 	std::string text;
 	for (const Entry *entry : shown)
 	{
-		text += std::string(entry->pItem->GetName()) + " : " + Describe(entry->pItem);
+		text.append(entry->pItem->GetName()).append(" : ").append(Describe(entry->pItem));
 		if (*entry->pItem->GetHelpText() != '\0')
 			text += " : " + std::string(entry->pItem->GetHelpText());
 		text += "\n";

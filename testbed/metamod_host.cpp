@@ -173,8 +173,9 @@ void MetamodHost::PrintList() const
 	std::string text = "Listing " + std::to_string(m_plugins.size()) + " plugin" + (m_plugins.size() == 1 ? "" : "s") + ":\n";
 	for (const Plugin &plugin : m_plugins)
 	{
-		text += "[" + TwoDigits(plugin.id) + "] " + ModuleText(plugin.pPlugin->GetName()) + " (" +
-			ModuleText(plugin.pPlugin->GetVersion()) + ") by " + ModuleText(plugin.pPlugin->GetAuthor()) + "\n";
+		text.append("[").append(TwoDigits(plugin.id)).append("] ").append(ModuleText(plugin.pPlugin->GetName()));
+		text.append(" (").append(ModuleText(plugin.pPlugin->GetVersion())).append(") by ");
+		text.append(ModuleText(plugin.pPlugin->GetAuthor())).append("\n");
 	}
 	Print(text);
 }
