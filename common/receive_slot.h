@@ -37,4 +37,15 @@ inline void GiveBackReceiveSlot(ReceiveHook pfnSaved)
 	g_pVCR->Hook_recvfrom = pfnSaved;
 }
 
+// Gives the slot back only while it holds pfnOwn. Otherwise another hook sits above and
+// has saved pfnOwn: writing pfnSaved would take that hook out of the chain. The caller
+// then stays in the chain, forwarding to pfnSaved, and its library must stay in memory.
+inline bool GiveBackReceiveSlotIfOnTop(ReceiveHook pfnOwn, ReceiveHook pfnSaved)
+{
+	if (g_pVCR->Hook_recvfrom != pfnOwn)
+		return false;
+	g_pVCR->Hook_recvfrom = pfnSaved;
+	return true;
+}
+
 #endif // COMMON_RECEIVE_SLOT_H

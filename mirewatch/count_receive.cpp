@@ -6,10 +6,24 @@
 #include "mirewatch_mm.h"
 
 bool g_bHookInstalled = false;
+bool g_bHookInChain = false;
 ReceiveHook g_pfnSavedReceive = nullptr;
+
+namespace
+{
+// Once the slot holds CountReceive again nothing above calls it any more, and it can leave.
+int ForwardWhileLeaving(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+{
+	const ReceiveHook pfnSaved = g_pfnSavedReceive;
+	LeaveReceiveChain();
+	return pfnSaved(s, buf, len, flags, from, fromlen);
+}
+} // namespace
 
 int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
+	if (!g_bHookInstalled)
+		return ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
 	const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 	if (result != 0)
 		return result;
@@ -49,7 +63,9 @@ void InstallHook()
 {
 	if (g_bHookInstalled)
 		return;
-	g_pfnSavedReceive = TakeOverReceiveSlot(CountReceive);
+	if (!g_bHookInChain)
+		g_pfnSavedReceive = TakeOverReceiveSlot(CountReceive);
+	g_bHookInChain = true;
 	g_bHookInstalled = true;
 	PrintHookState();
 }
@@ -58,7 +74,14 @@ void RemoveHook()
 {
 	if (!g_bHookInstalled)
 		return;
-	GiveBackReceiveSlot(g_pfnSavedReceive);
+	LeaveReceiveChain();
 	g_bHookInstalled = false;
 	PrintHookState();
+}
+
+bool LeaveReceiveChain()
+{
+	if (g_bHookInChain && GiveBackReceiveSlotIfOnTop(CountReceive, g_pfnSavedReceive))
+		g_bHookInChain = false;
+	return g_bHookInChain;
 }

@@ -8,7 +8,12 @@
 // What the engine is told in place of 0 for an empty datagram.
 const int EMPTY_DATAGRAM_RESULT = 25;
 
+// CountReceive counts: InstallHook has acted and RemoveHook has not since.
 extern bool g_bHookInstalled;
+// CountReceive is in the receive chain: the slot holds it, or a hook above calls it.
+// Removed while another hook sat above, it stays there, only forwarding to the saved
+// function, until a receive or a later removal finds it in the slot again.
+extern bool g_bHookInChain;
 extern ReceiveHook g_pfnSavedReceive;
 
 // Calls the saved function; counts an empty datagram against its sender and reports
@@ -20,9 +25,16 @@ void RecordAttacker(int octet1, int octet2, int octet3, int octet4);
 
 void ClearAttackers();
 
-// Each prints its message only when it changes the slot.
+// Each prints its message only when it switches counting. InstallHook takes the slot over,
+// or, while CountReceive is still in the chain, makes it count again where it stands:
+// taking the slot again would make it call itself. RemoveHook gives the slot back, or
+// leaves CountReceive in the chain, forwarding only, while another hook sits above it.
 void InstallHook();
 void RemoveHook();
+
+// Gives the slot back if CountReceive is in the chain and holds the slot. Returns whether
+// CountReceive is still in the chain, and so whether its code must stay in memory.
+bool LeaveReceiveChain();
 
 // Prints the hook's state in the words InstallHook and RemoveHook use.
 void PrintHookState();

@@ -3,6 +3,7 @@
 
 #include "console_handlers.h"
 #include "count_receive.h"
+#include "library_pin.h"
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
 
@@ -48,6 +49,10 @@ bool Mirewatch::QueryRunning(char *, size_t)
 bool Mirewatch::Unload(char *, size_t)
 {
 	RemoveHook();
+	// Removed earlier beneath another hook, CountReceive may hold the slot by now. If it is
+	// still in the chain, its code must outlive the host's unload of the library.
+	if (LeaveReceiveChain())
+		PinOwnLibrary();
 	ClearAttackers();
 	return true;
 }

@@ -51,6 +51,8 @@ ConCommand qln_status("qln_status", PrintStatus,
 ConCommand qln_version("qln_version", PrintVersion, "prints the version of the Quenchline plugin", 0);
 ConCommand qln_reset("qln_reset", ResetRegistry, "Resets the banned IP list", 0);
 
+ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT] = {&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable};
+
 bool ConsoleAccessAllowed()
 {
 	// Without the engine server nobody can be told apart; this happens only after a failed load.

@@ -1,3 +1,4 @@
+#include "console_items.h"
 #include "console_registration.h"
 
 ICvar *g_pEngineCvar = nullptr;
@@ -5,6 +6,7 @@ ICvar *g_pEngineCvar = nullptr;
 namespace
 {
 CPluginConVarAccessor g_ConVarAccessor;
+bool g_bItemsDropped = false;
 } // namespace
 
 bool CPluginConVarAccessor::RegisterConCommandBase(ConCommandBase *pCommandBase)
@@ -23,4 +25,14 @@ void RegisterConsoleItems(CreateInterfaceFn interfaceFactory)
 		return;
 	// The walk skips items already registered, so a second call registers nothing again.
 	ConCommandBaseMgr::OneTimeInit(&g_ConVarAccessor);
+	if (!g_bItemsDropped)
+		return;
+	for (ConCommandBase *pItem : g_pConsoleItems)
+		g_ConVarAccessor.RegisterConCommandBase(pItem);
+	g_bItemsDropped = false;
+}
+
+void NoteConsoleItemsDropped()
+{
+	g_bItemsDropped = true;
 }

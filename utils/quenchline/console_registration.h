@@ -19,8 +19,14 @@ public:
 	bool SDK_THISCALL RegisterConCommandBase(ConCommandBase *pCommandBase) override;
 };
 
-// Registers every item not yet registered, newest first, through "VEngineCvar003". Without
-// that interface nothing is registered, silently.
+// Registers every item not yet registered, newest first, through "VEngineCvar003", and
+// after NoteConsoleItemsDropped every item once more. Without that interface nothing is
+// registered, silently.
 void RegisterConsoleItems(CreateInterfaceFn interfaceFactory);
+
+// A host that unloads the library takes its items out of its lists first. When the library
+// stays in memory all the same (pinned), its items are marked registered but the engine no
+// longer knows them: the next RegisterConsoleItems hands them over again.
+void NoteConsoleItemsDropped();
 
 #endif // QUENCHLINE_CONSOLE_REGISTRATION_H

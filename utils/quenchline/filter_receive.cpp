@@ -6,6 +6,8 @@
 #include "offender_registry.h"
 
 ReceiveHook g_pfnSavedReceive = nullptr;
+bool g_bFilterInChain = false;
+bool g_bFilterTransparent = false;
 
 namespace
 {
@@ -34,10 +36,27 @@ void RecordEmptyDatagram(const struct sockaddr *from)
 	}
 	g_OffenderRegistry.CountBlockedPacket();
 }
+
+void LeaveChain()
+{
+	g_bFilterInChain = false;
+	g_bFilterTransparent = false;
+}
+
+// Once the slot holds the filter again nothing above calls it any more, and it can leave.
+int ForwardWhileLeaving(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+{
+	const ReceiveHook pfnSaved = g_pfnSavedReceive;
+	if (GiveBackReceiveSlotIfOnTop(FilterReceive, pfnSaved))
+		LeaveChain();
+	return pfnSaved(s, buf, len, flags, from, fromlen);
+}
 } // namespace
 
 int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
+	if (g_bFilterTransparent)
+		return ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
 	if (qln_enable.GetInt() == 0)
 		return g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 
@@ -52,13 +71,21 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 
 void InstallFilter()
 {
-	if (ReadReceiveSlot() == FilterReceive)
-		return;
-	g_pfnSavedReceive = TakeOverReceiveSlot(FilterReceive);
+	if (!g_bFilterInChain && ReadReceiveSlot() != FilterReceive)
+		g_pfnSavedReceive = TakeOverReceiveSlot(FilterReceive);
+	g_bFilterInChain = true;
+	g_bFilterTransparent = false;
 }
 
-void RestoreSavedReceive()
+bool RestoreSavedReceive()
 {
-	if (g_pfnSavedReceive != nullptr)
-		GiveBackReceiveSlot(g_pfnSavedReceive);
+	if (!g_bFilterInChain)
+		return true;
+	if (GiveBackReceiveSlotIfOnTop(FilterReceive, g_pfnSavedReceive))
+	{
+		LeaveChain();
+		return true;
+	}
+	g_bFilterTransparent = true;
+	return false;
 }

@@ -7,16 +7,23 @@
 
 // Held the receive slot when the filter went in; null until then.
 extern ReceiveHook g_pfnSavedReceive;
+// FilterReceive is in the receive chain: the slot holds it, or a hook above calls it.
+extern bool g_bFilterInChain;
+// Asked to leave while another hook sat above it, the filter stays in the chain and only
+// forwards to the saved function, until a receive finds it in the slot again.
+extern bool g_bFilterTransparent;
 
 // While qln_enable is on, swallows every empty datagram, counting it against its sender,
 // and receives again; otherwise hands the saved function's result straight back.
 int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen);
 
-// Saves what the slot holds and writes FilterReceive there. When the filter already holds
-// the slot, what it saved before is kept, so it never ends up calling itself.
+// Saves what the slot holds and writes FilterReceive there. While the filter is still in
+// the chain (in the slot, or transparent beneath another hook) it filters again where it
+// stands and keeps what it saved before: taking the slot again would make it call itself.
 void InstallFilter();
-// Writes the saved function back into the slot; before any install there is nothing to
-// give back and the slot is left alone.
-void RestoreSavedReceive();
+// Writes the saved function back into the slot while the filter holds it. Beneath another
+// hook the filter stays in the chain, transparent; the result is then false and the caller
+// must keep the library in memory. Before any install there is nothing to give back.
+bool RestoreSavedReceive();
 
 #endif // QUENCHLINE_FILTER_RECEIVE_H

@@ -2,6 +2,7 @@
 #include "eiface.h"
 #include "filter_receive.h"
 #include "icvar.h"
+#include "library_pin.h"
 #include "mathlib/mathlib.h"
 #include "offender_registry.h"
 #include "server_plugin.h"
@@ -53,7 +54,13 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 
 void CEmptyServerPlugin::Unload()
 {
-	RestoreSavedReceive();
+	// Beneath another hook the filter stays in the chain, and its code must outlive the
+	// host's unload of the library.
+	if (!RestoreSavedReceive())
+		PinOwnLibrary();
+	// A pinned library outlives every unload, while the host drops its items each time.
+	if (IsOwnLibraryPinned())
+		NoteConsoleItemsDropped();
 	DisconnectTier2Libraries();
 	DisconnectTier1Libraries();
 }
