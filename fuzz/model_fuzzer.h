@@ -1,0 +1,28 @@
+// One fuzz input as one script of a model driver: its bytes make the script's choices,
+// and a difference from the model ends the run as a crash, with the difference in words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "choices.h"
+#include "script_run.h"
+
+// Keeps every input's script short enough to run in well under a second.
+constexpr size_t MAX_FUZZ_STEPS = 2000;
+
+template <typename Driver>
+int RunFuzzInput(const uint8_t *pData, size_t size)
+{
+	// One driver for the whole run: its temporary directory is made once.
+	static Driver s_Driver;
+	ByteChoices choices(pData, size);
+	if (const Mismatch mismatch = RunScript(s_Driver, choices, MAX_FUZZ_STEPS))
+	{
+		std::fprintf(stderr, "model mismatch: %s\n", mismatch->c_str());
+		std::abort();
+	}
+	return 0;
+}
