@@ -224,16 +224,19 @@ Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool wa
 Mismatch CountReceiveDriver::CompareRecordOf(const SenderAddress &sender) const
 {
 	const std::optional<size_t> position = m_Model->Position(sender);
-	if (!position)
-		return std::nullopt;
-	const CounterModel::Record &expected = m_Model->Records()[*position];
-	const AttackerRecord &actual = g_AttackerList.Get(*position);
+	return position ? CompareRecordAt(*position) : std::nullopt;
+}
+
+Mismatch CountReceiveDriver::CompareRecordAt(size_t position) const
+{
+	const CounterModel::Record &expected = m_Model->Records()[position];
+	const AttackerRecord &actual = g_AttackerList.Get(position);
 	const unsigned char *pBytes = expected.sender.bytes;
 	if (actual.octet1 == pBytes[0] && actual.octet2 == pBytes[1] && actual.octet3 == pBytes[2] &&
 		actual.octet4 == pBytes[3] && actual.packets == expected.packets &&
 		g_AttackerList.Find(pBytes[0], pBytes[1], pBytes[2], pBytes[3]) == &actual)
 		return std::nullopt;
-	return "attacker " + std::to_string(*position) + ": " + std::to_string(actual.octet1) + "." +
+	return "attacker " + std::to_string(position) + ": " + std::to_string(actual.octet1) + "." +
 		std::to_string(actual.octet2) + "." + std::to_string(actual.octet3) + "." + std::to_string(actual.octet4) + " x" +
 		std::to_string(actual.packets) + ", model says " + Row(expected.sender, expected.packets);
 }
@@ -244,10 +247,10 @@ Mismatch CountReceiveDriver::Compare()
 	if (Mismatch mismatch = Differs("attackers", g_AttackerList.Count(), records.size()))
 		return mismatch;
 	bool wrapped = false;
-	for (const CounterModel::Record &record : records)
+	for (size_t i = 0; i < records.size(); ++i)
 	{
-		wrapped = wrapped || record.packets < 0;
-		if (Mismatch mismatch = CompareRecordOf(record.sender))
+		wrapped = wrapped || records[i].packets < 0;
+		if (Mismatch mismatch = CompareRecordAt(i))
 			return mismatch;
 	}
 	if (wrapped)

@@ -42,6 +42,7 @@ private:
 	// step's end.
 	Mismatch Receive(Choices &choices, bool emptyLikely, bool walk);
 	Mismatch CompareRecordOf(const SenderAddress &sender) const;
+	Mismatch CompareRecordAt(size_t position) const;
 	void SwitchOtherModule();
 	void MoveCloseToWrap(Choices &choices);
 

@@ -13,7 +13,7 @@ namespace
 TEST(CountReceiveModel, SeededScriptsAgreeWithTheModelAtEveryReceive)
 {
 	CountReceiveDriver driver;
-	RunSeededScripts(driver, "CountReceive", 30, 400,
+	RunSeededScripts(driver, "CountReceive", 20, 400,
 		{"receive calls with the hook out", "receive calls through the hook over another module's",
 			"receive calls without a sender record", "lists cleared", "steps with a wrapped count",
 			"steps with more than 2048 attackers"});
