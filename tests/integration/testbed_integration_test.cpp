@@ -140,23 +140,39 @@ TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 
-TEST(TestbedIntegration, UnloadingOutOfOrderKeepsTheServerRunning)
+TEST(TestbedIntegration, UnloadingOutOfOrderKeepsTheChainWorking)
 {
 	TestbedSession testbed;
 	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " + TestbedSession::Module("mirewatch_mm"));
-	// quenchline gives the slot back to the engine's own receive, taking mirewatch out too.
+	// quenchline, below mirewatch_mm in the chain, stays there passing everything through.
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	testbed.Flood({"--sources", "2"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "2 datagrams")), NetStats(2, 0, 0));
-	// mirewatch now gives back quenchline's unloaded function; the engine must not call it.
-	EXPECT_EQ(testbed.Run("mire_enable 0\nwait 20"),
-		"[-] Mirewatch - Disable\n"
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "2 datagrams")), NetStats(0, 2, 50));
+	EXPECT_EQ(testbed.Run("mire_enable 0"), "[-] Mirewatch - Disable\n");
+	testbed.Flood({"--sources", "2"});
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "4 datagrams")), NetStats(2, 2, 50));
+	EXPECT_EQ(testbed.Run("meta unload 1"), "Plugin 1 unloaded.\n");
+	// Loaded again, quenchline filters again.
+	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")).rfind("Loaded plugin 0: ", 0), 0u);
+	testbed.Flood({"--sources", "3"});
+	EXPECT_NE(RunUntil(testbed, "qln_status", "Blocked 3 packets total.").find("127.1.0.3         1"), std::string::npos);
+	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(2, 2, 50));
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+TEST(TestbedIntegration, AModuleThatLeavesItsFunctionInTheSlotCannotBringTheServerDown)
+{
+	TestbedSession testbed;
+	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
+		"Loaded plugin 0: \"Keeps the receive slot\"\n");
+	testbed.Flood({"--sources", "1"});
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "1 datagrams")), NetStats(1, 0, 0));
+	// Its function stays in the slot after its library has gone; the engine must not call it.
+	EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"),
+		"Unloaded plugin 0\n"
 		"The receive slot held a function of an unloaded module; the engine's own receive is back in it\n");
 	testbed.Flood({"--sources", "2"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "4 datagrams")), NetStats(4, 0, 0));
-	EXPECT_EQ(testbed.Run("mire_enable 1"), "[-] Mirewatch - Enable\n");
-	testbed.Flood({"--sources", "1"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "5 datagrams")), NetStats(4, 1, 25));
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "3 datagrams")), NetStats(3, 0, 0));
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 
@@ -207,6 +223,8 @@ TEST(TestbedIntegration, BadInputGetsOneLineAndTheServerGoesOn)
 		{"plugin_load " + Config().libraryWithoutExport, "plugin_load: ", " has no CreateInterface export"},
 		{"plugin_load " + TestbedSession::Module("mirewatch_mm"), "plugin_load: ", " does not offer ISERVERPLUGINCALLBACKS002"},
 		{"meta load " + quenchline, "meta load: ", " does not offer ISmmPlugin"},
+		{"plugin_load " + TestbedSession::Module("refusing_module"), "plugin_load: ", " refused to load"},
+		{"meta load " + TestbedSession::Module("refusing_module"), "meta load: ", " refused to load: refused on purpose"},
 		{"plugin_load " + quenchline + "\nplugin_load " + quenchline, "Loaded plugin 0: ", "plugin_load: "},
 		{"plugin_load", "usage: plugin_load PATH", ""},
 		{"plugin_unload 1", "plugin_unload: no plugin has index 1 (see plugin_print)", ""},
@@ -230,6 +248,9 @@ TEST(TestbedIntegration, BadInputGetsOneLineAndTheServerGoesOn)
 		EXPECT_EQ(CountLines(text), lines) << c.command << " printed " << text;
 	}
 	EXPECT_NE(testbed.Run("plugin_load " + quenchline).find(" is loaded already"), std::string::npos);
+	// Refused loads leave nothing behind: only the one quenchline is listed.
+	EXPECT_TRUE(std::regex_match(testbed.Run("plugin_print\nmeta list"),
+		std::regex("Loaded plugins:\n-+\n0: \"Quenchline, [^\"\n]+\"\n-+\nListing 0 plugins:\n")));
 	EXPECT_EQ(testbed.Run("echo still here"), "still here\n");
 	EXPECT_EQ(testbed.Quit(), 0);
 }
