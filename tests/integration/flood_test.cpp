@@ -82,11 +82,20 @@ std::vector<std::string> ReceiveSenders(udp::Socket &receiver, size_t count)
 	return senders;
 }
 
+// A non-blocking socket on 127.0.0.1 with a port of its own, standing in for a server.
+std::optional<udp::Socket> BindReceiver(std::string &error)
+{
+	std::optional<udp::Socket> receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
+	if (receiver && !receiver->SetNonBlocking(error))
+		receiver.reset();
+	return receiver;
+}
+
 TEST(FloodSender, RotatesOverItsSourcesAndSendsTheCount)
 {
 	std::string error;
-	std::optional<udp::Socket> receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
-	ASSERT_TRUE(receiver && receiver->SetNonBlocking(error)) << error;
+	std::optional<udp::Socket> receiver = BindReceiver(error);
+	ASSERT_TRUE(receiver) << error;
 	flood::Options options;
 	options.port = receiver->Local().port;
 	options.sources = 3;
@@ -113,8 +122,8 @@ TEST(FloodSender, RotatesOverItsSourcesAndSendsTheCount)
 TEST(FloodSender, SendsPayloadsFromOneSourceAndStopsAtTheTimeLimit)
 {
 	std::string error;
-	std::optional<udp::Socket> receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
-	ASSERT_TRUE(receiver && receiver->SetNonBlocking(error)) << error;
+	std::optional<udp::Socket> receiver = BindReceiver(error);
+	ASSERT_TRUE(receiver) << error;
 	flood::Options options;
 	options.port = receiver->Local().port;
 	options.firstSource = udp::MakeAddress(127, 0, 0, 1);
