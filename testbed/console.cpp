@@ -181,15 +181,20 @@ void Console::ExecuteLine(const PendingLine &line)
 		m_quit = true;
 		return;
 	}
-	m_currentDepth = line.execDepth;
-	for (const std::string &text : SplitCommands(line.text))
+	std::vector<std::string> commands = SplitCommands(line.text);
+	if (commands.size() > 1)
 	{
-		if (m_quit)
-			return;
-		if (m_setCommandClient)
-			m_setCommandClient(-1);
-		Dispatch(ParseCommand(text));
+		// One command at a time from the buffer, so that a wait holds back the rest of its line.
+		for (auto command = commands.rbegin(); command != commands.rend(); ++command)
+			m_buffer.push_front({std::move(*command), line.execDepth, false});
+		return;
 	}
+	if (commands.empty())
+		return;
+	m_currentDepth = line.execDepth;
+	if (m_setCommandClient)
+		m_setCommandClient(-1);
+	Dispatch(ParseCommand(commands.front()));
 }
 
 void Console::Dispatch(const Command &command)

@@ -3,7 +3,6 @@
 // frames, so that no command ever runs during a receive.
 #pragma once
 
-#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -11,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "clock.h"
 
 namespace testbed
 {
@@ -46,7 +47,6 @@ Command ParseCommand(std::string_view text);
 class Console
 {
 public:
-	using Clock = std::chrono::steady_clock;
 	using Handler = std::function<void(const Command &)>;
 	// Runs a command that is no built-in; returns false when nothing knows the name.
 	using Fallback = std::function<bool(const Command &)>;

@@ -44,7 +44,8 @@ void Network::GuardReceiveSlot()
 void Network::RunFrame(Clock::time_point now)
 {
 	GuardReceiveSlot();
-	char buffer[2048];
+	// Room for the largest datagram, so that every payload is counted whole.
+	static char buffer[65536];
 	for (;;)
 	{
 		// Room for any address record the system fills in.

@@ -121,6 +121,13 @@ TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
 		// The total starts from 0 again: the library really left memory at the unload.
 		EXPECT_EQ(RunUntil(testbed, "qln_status", "Blocked 2 packets"),
 			QlnStatus(true, {{"127.3.0.1", 1}, {"127.3.0.2", 1}}, 2));
+		// Pausing changes nothing for quenchline: it goes on filtering.
+		EXPECT_EQ(testbed.Run("plugin_pause 0\nplugin_pause 0"), "Paused plugin 0\nPlugin 0 is paused already\n");
+		const std::string paused = testbed.Run("plugin_print");
+		EXPECT_TRUE(std::regex_match(paused, std::regex("Loaded plugins:\n-+\n0: \"Quenchline, [^\"\n]+\" \\(paused\\)\n-+\n"))) << paused;
+		testbed.Flood({"--sources", "1", "--first", "127.3.0.1"});
+		EXPECT_NE(RunUntil(testbed, "qln_status", "Blocked 3 packets").find("127.3.0.1         2"), std::string::npos);
+		EXPECT_EQ(testbed.Run("plugin_unpause 0\nplugin_unpause 0"), "Unpaused plugin 0\nPlugin 0 is not paused\n");
 		EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 		EXPECT_EQ(testbed.Run("qln_status\ncvarlist"), "Unknown command \"qln_status\"\n0 console items\n");
 
@@ -261,6 +268,8 @@ TEST(TestbedIntegration, StartupCommandsRunInOrderAndExecFilesNest)
 	std::ofstream(script) << "echo from the file\nwait 20\necho after the wait; echo same line\n";
 	TestbedSession testbed({"+echo", "first", "+exec", script.string(), "+echo", "two words"});
 	EXPECT_EQ(testbed.Run(""), "first\nfrom the file\nafter the wait\nsame line\ntwo words\n");
+	// Commands after a wait on the same line still run, in order.
+	EXPECT_EQ(testbed.Run("echo a; wait 30; echo b; echo c"), "a\nb\nc\n");
 	std::filesystem::remove(script);
 	EXPECT_EQ(testbed.Quit(), 0);
 }
