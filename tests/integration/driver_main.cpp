@@ -2,6 +2,7 @@
 // as child processes.
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,10 @@ int main(int argc, char **argv)
 					 " [--launcher PROGRAM]\n";
 		return 2;
 	}
+	// The testbed reads relative module paths from its game directory: hand it whole ones.
+	for (std::string *path : {&config.testbed, &config.moduleDir, &config.flood, &config.libraryWithoutExport,
+			 &config.launchedFlood})
+		*path = std::filesystem::absolute(*path).string();
 	// A testbed that dies must fail a test, not end the driver through a broken pipe.
 	std::signal(SIGPIPE, SIG_IGN);
 	return RUN_ALL_TESTS();
