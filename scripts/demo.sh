@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 source packaging/metadata.env
 
 echo "=== Building the release tree (build/release-linux)"
-bash scripts/build.sh release-linux >/dev/null
+# Only what the demo runs, so that it does not wait for the test suites.
+cmake -S . -B build/release-linux -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release-linux -j "$(nproc)" --target testbed flood "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY" >/dev/null
 bin=build/release-linux/bin
 
 work=$(mktemp -d)
@@ -118,4 +120,5 @@ echo "=== What reached the engine, 6000 empty datagrams from 3000 sources each t
 printf '  %-34s %s\n' "no module:" "$without" "quenchline filtering:" "$with_quenchline" \
   "mirewatch_mm counting (25 bytes):" "$with_mirewatch"
 
-console quit >/dev/null 2>&1 || true
+echo quit >&3
+wait "$testbed_pid" || true

@@ -28,7 +28,16 @@ generate() {
   printf '%s\n' "$text" >"$output"
 }
 
-# stage TREE PLATFORM EXT LIBPREFIX NOTE: lays out dist/stage-PLATFORM.
+# build TREE CMAKE_ARGS...: the release tree with what goes into an archive and the testbed
+# that checks it.
+build() {
+  local tree="$1"
+  shift
+  cmake -S . -B "build/$tree" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake --build "build/$tree" -j "$(nproc)" --target testbed "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY"
+}
+
+# stage TREE PLATFORM EXT NOTE: lays out dist/stage-PLATFORM.
 stage() {
   local tree="$1" platform="$2" ext="$3" engine_note="$4"
   local dir="dist/stage-$platform"
@@ -72,14 +81,14 @@ name="$PACKAGE_NAME-$PACKAGE_VERSION"
 mkdir -p dist
 
 echo "=== release-linux"
-bash scripts/build.sh release-linux
+build release-linux
 stage release-linux linux-x86_64 .so \
   "The libraries use the server's own libtier0.so (and mirewatch_mm also libvstdlib.so); none are shipped here."
 tar -C dist/stage-linux-x86_64 -czf "dist/$name-linux-x86_64.tar.gz" .
 check_with_testbed build/release-linux/bin/testbed "dist/$name-linux-x86_64.tar.gz" "tar -xzf"
 
 echo "=== release-windows"
-bash scripts/build.sh release-windows
+build release-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 stage release-windows windows-x86 .dll \
   "The DLLs use the server's own tier0.dll (and mirewatch_mm also vstdlib.dll); none are shipped here."
 (cd dist/stage-windows-x86 && rm -f "$root/dist/$name-windows-x86.zip" && zip -qr "$root/dist/$name-windows-x86.zip" .)
