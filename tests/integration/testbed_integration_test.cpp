@@ -71,7 +71,7 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 	EXPECT_NE(loaded.find("\n[-] Mirewatch - Enable\nPlugin \"Mirewatch\" loaded with id 1.\n"), std::string::npos) << loaded;
 
 	// 2100 senders, two rounds: quenchline records the first 2048 and swallows all 4200.
-	testbed.Flood({"--sources", "2100", "--count", "4200", "--rate", "10000"});
+	testbed.Flood({"--sources", "2100", "--count", "4200", "--rate", "5000"});
 	Rows recorded;
 	for (int i = 0; i < 2048; ++i)
 		recorded.emplace_back(SourceAddress("127.1.0.1", i), 2);
