@@ -45,7 +45,9 @@ protected:
 	void LoadQuenchline()
 	{
 		ASSERT_TRUE(m_Quenchline->Load());
-		m_pfnFilter = ReadReceiveSlot();
+		// A load that re-activates the filter where it stands leaves the slot alone.
+		if (m_pfnFilter == nullptr)
+			m_pfnFilter = ReadReceiveSlot();
 		Note("quenchline loaded");
 	}
 
@@ -53,7 +55,8 @@ protected:
 	{
 		char error[64] = "";
 		ASSERT_TRUE(m_Mirewatch->Load(&m_Host, error, sizeof(error)));
-		m_pfnCounter = ReadReceiveSlot();
+		if (m_pfnCounter == nullptr)
+			m_pfnCounter = ReadReceiveSlot();
 		Note("mirewatch loaded");
 	}
 
@@ -67,6 +70,12 @@ protected:
 	{
 		EXPECT_TRUE(m_Mirewatch->Unload());
 		Note("mirewatch unloaded");
+	}
+
+	void SetMireEnable(const char *pText)
+	{
+		console_item_slots::SetValue(m_Host.Find("mire_enable"), pText);
+		Note(std::string("mire_enable ") + pText);
 	}
 
 	// The event and what the receive slot holds afterwards.
@@ -149,4 +158,73 @@ TEST_F(ReceiveChain, QuenchlineOverMirewatchGetsEmptyDatagramsAsTwentyFive)
 		"receive 25, base x1", "mirewatch unloaded, slot base", "receive 0, base x1"};
 	EXPECT_EQ(m_Trace, expected);
 }
+
+// Out of the reverse order, or switched off beneath the other module, a module stays in the
+// chain passing everything through until a receive finds it in the slot; loaded or switched
+// on again meanwhile, it works where it stands.
+struct OutOfOrderCase
+{
+	const char *label;
+	std::vector<std::string> steps;
+	Trace expected;
+};
+
+class ReceiveChainOutOfOrder : public ReceiveChain, public testing::WithParamInterface<OutOfOrderCase>
+{
+protected:
+	void Apply(const std::string &step)
+	{
+		if (step == "Qi")
+			LoadQuenchline();
+		else if (step == "Qr")
+			UnloadQuenchline();
+		else if (step == "Mi")
+			LoadMirewatch();
+		else if (step == "Mr")
+			UnloadMirewatch();
+		else if (step == "M0" || step == "M1")
+			SetMireEnable(step == "M0" ? "0" : "1");
+		else if (step == "rx")
+		{
+			// A transparent hook found in the slot leaves during the receive.
+			Receive({kEmpty, kEmptyFromOther});
+			m_Trace.back() += ", slot " + SlotOwner();
+		}
+	}
+};
+
+TEST_P(ReceiveChainOutOfOrder, TraceShowsTheChain)
+{
+	for (const std::string &step : GetParam().steps)
+		Apply(step);
+	EXPECT_EQ(m_Trace, GetParam().expected);
+	// Each case ends with nothing in the chain, for the next case in this process.
+	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReceiveChainOutOfOrder,
+	testing::Values(
+		OutOfOrderCase{"QuenchlineUnloadedBeneathMirewatch",
+			{"Qi", "Mi", "Qr", "rx", "Mr", "rx", "rx"},
+			{"quenchline loaded, slot quenchline", "mirewatch loaded, slot mirewatch",
+				"quenchline unloaded, slot mirewatch", "receive 25, base x1, slot mirewatch",
+				"mirewatch unloaded, slot quenchline", "receive 0, base x1, slot base", "receive 0, base x1, slot base"}},
+		OutOfOrderCase{"MirewatchUnloadedBeneathQuenchline",
+			{"Mi", "Qi", "Mr", "rx", "Qr", "rx"},
+			{"mirewatch loaded, slot mirewatch", "quenchline loaded, slot quenchline",
+				"mirewatch unloaded, slot quenchline", "receive -1, base x3, slot quenchline",
+				"quenchline unloaded, slot mirewatch", "receive 0, base x1, slot base"}},
+		OutOfOrderCase{"MireEnableOffBeneathQuenchlineKeepsTheFilter",
+			{"Mi", "Qi", "M0", "rx", "M1", "rx", "Qr", "Mr", "rx"},
+			{"mirewatch loaded, slot mirewatch", "quenchline loaded, slot quenchline",
+				"mire_enable 0, slot quenchline", "receive -1, base x3, slot quenchline",
+				"mire_enable 1, slot quenchline", "receive 25, base x1, slot quenchline",
+				"quenchline unloaded, slot mirewatch", "mirewatch unloaded, slot base", "receive 0, base x1, slot base"}},
+		OutOfOrderCase{"QuenchlineReloadedBeneathMirewatchFiltersWhereItStands",
+			{"Qi", "Mi", "Qr", "Qi", "rx", "Mr", "Qr", "rx"},
+			{"quenchline loaded, slot quenchline", "mirewatch loaded, slot mirewatch",
+				"quenchline unloaded, slot mirewatch", "quenchline loaded, slot mirewatch",
+				"receive -1, base x3, slot mirewatch", "mirewatch unloaded, slot quenchline",
+				"quenchline unloaded, slot base", "receive 0, base x1, slot base"}}),
+	[](const testing::TestParamInfo<OutOfOrderCase> &param) { return std::string(param.param.label); });
 } // namespace
