@@ -60,3 +60,24 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 		EXPECT_EQ(pItem->GetFlags(), FCVAR_PLUGIN_ITEM) << pItem->GetName();
 }
 } // namespace
+
+namespace
+{
+// Runs after the course above, with every item registered: a host that dropped the items
+// while the library stayed in memory gets all five again, once.
+TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMore)
+{
+	g_Offered = {"VEngineCvar003"};
+	RegisterConsoleItems(Factory);
+	g_Cvar.registered.clear();
+
+	NoteConsoleItemsDropped();
+	RegisterConsoleItems(Factory);
+	EXPECT_EQ(RegisteredNames(), (std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
+	for (ConCommandBase *pItem : kItems)
+		EXPECT_EQ(pItem->GetFlags(), FCVAR_PLUGIN_ITEM) << pItem->GetName();
+
+	RegisterConsoleItems(Factory);
+	EXPECT_EQ(g_Cvar.registered.size(), 5u);
+}
+} // namespace

@@ -215,4 +215,73 @@ TEST_F(FilterReceiveTest, WithoutStorageSendersAreSwallowedUnrecorded)
 	Receive();
 	EXPECT_EQ(Records(), std::vector<std::string>{A + " x1"});
 }
+
+// Another module's hook, installed above the filter: it calls what it saved.
+ReceiveHook g_pfnSavedAbove = nullptr;
+int AboveReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+{
+	return g_pfnSavedAbove(s, buf, len, flags, from, fromlen);
+}
+
+// The filter installed over the engine's receive, another hook over the filter.
+class FilterBeneathAnotherHook : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_SavedTable = *g_pVCR;
+		GiveBackReceiveSlot(ReceiveScript::Receive);
+		g_OffenderRegistry.Clear();
+		InstallFilter();
+		g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
+	}
+	void TearDown() override
+	{
+		*g_pVCR = m_SavedTable;
+		g_pfnSavedReceive = nullptr;
+		g_bFilterInChain = false;
+		g_bFilterTransparent = false;
+	}
+
+	static std::string Slot()
+	{
+		const ReceiveHook pfn = ReadReceiveSlot();
+		return pfn == AboveReceive ? "above" : pfn == FilterReceive ? "filter" : pfn == ReceiveScript::Receive ? "base" : "?";
+	}
+	static int ThroughSlot(std::vector<Datagram> script)
+	{
+		ReceiveScript::Play(std::move(script));
+		ReceiveCall call;
+		return call.Through(ReadReceiveSlot());
+	}
+
+	VCR_t m_SavedTable;
+};
+
+TEST_F(FilterBeneathAnotherHook, UnloadLeavesItForwardingUntilItHoldsTheSlot)
+{
+	EXPECT_FALSE(RestoreSavedReceive());
+	EXPECT_EQ(Slot(), "above");
+	EXPECT_EQ(ThroughSlot({{0, A}, {40}}), 0);
+	EXPECT_EQ(Slot(), "above");
+
+	GiveBackReceiveSlot(g_pfnSavedAbove); // the other module leaves
+	EXPECT_EQ(ThroughSlot({{0, A}, {40}}), 0);
+	EXPECT_EQ(Slot(), "base");
+	EXPECT_FALSE(g_bFilterInChain);
+	EXPECT_EQ(g_OffenderRegistry.Count(), 0);
+}
+
+TEST_F(FilterBeneathAnotherHook, LoadWhileForwardingFiltersWhereItStands)
+{
+	RestoreSavedReceive();
+	InstallFilter();
+	EXPECT_EQ(Slot(), "above");
+	EXPECT_EQ(g_pfnSavedReceive, ReceiveScript::Receive);
+	EXPECT_EQ(ThroughSlot({{0, A}, {40}}), 40);
+
+	GiveBackReceiveSlot(g_pfnSavedAbove);
+	EXPECT_TRUE(RestoreSavedReceive());
+	EXPECT_EQ(Slot(), "base");
+}
 } // namespace
