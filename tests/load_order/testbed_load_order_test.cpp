@@ -1,0 +1,149 @@
+// The load-order matrix on the stand-in server: both modules loaded with plugin_load and
+// meta load, taken out with plugin_unload and meta unload (the libraries really closed),
+// mire_enable switched in between, and after every step a flood of empty datagrams and
+// net_stats, which must show what the chain model says reaches the engine.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "chain_model.h"
+#include "testbed_session.h"
+
+namespace load_order
+{
+namespace
+{
+const char kGuardLine[] = "The receive slot held a function of an unloaded module";
+constexpr int kEmptyDatagrams = 3;
+constexpr int kMarkerBytes = 10;
+
+std::string NetStats(int empty, int withPayload, int bytes)
+{
+	return "net_stats: " + std::to_string(empty + withPayload) + " datagrams reached the engine: " + std::to_string(empty) +
+		" empty, " + std::to_string(withPayload) + " with payload (" + std::to_string(bytes) + " bytes)\n";
+}
+
+std::string FirstLine(const std::string &text)
+{
+	return text.substr(0, text.find('\n') + 1);
+}
+
+std::string Joined(const std::vector<std::string> &lines)
+{
+	std::string text;
+	for (const std::string &line : lines)
+		text += line;
+	return text;
+}
+
+class Server
+{
+public:
+	// Runs one step and checks what the hosts and mirewatch print.
+	void Apply(Step step, const std::vector<std::string> &printed)
+	{
+		const std::string mirewatch = Joined(printed);
+		switch (step)
+		{
+		case Step::LoadQuenchline:
+		{
+			const std::string text = Run("plugin_load " + TestbedSession::Module("quenchline"));
+			EXPECT_EQ(text.rfind("Loaded plugin 0: \"Quenchline, ", 0), 0u) << text;
+			// Its console items are there, registered again when the library stayed in memory.
+			EXPECT_EQ(Run("qln_status").rfind("Plugin enabled.\n", 0), 0u);
+			break;
+		}
+		case Step::UnloadQuenchline:
+			EXPECT_EQ(Run("plugin_unload 0"), "Unloaded plugin 0\n");
+			EXPECT_EQ(Run("qln_status"), "Unknown command \"qln_status\"\n");
+			break;
+		case Step::LoadMirewatch:
+			++m_mirewatchId;
+			EXPECT_EQ(Run("meta load " + TestbedSession::Module("mirewatch_mm")),
+				mirewatch + "Plugin \"Mirewatch\" loaded with id " + std::to_string(m_mirewatchId) + ".\n");
+			break;
+		case Step::UnloadMirewatch:
+			EXPECT_EQ(Run("meta unload " + std::to_string(m_mirewatchId)),
+				mirewatch + "Plugin " + std::to_string(m_mirewatchId) + " unloaded.\n");
+			break;
+		case Step::MireEnableOff:
+			EXPECT_EQ(Run("mire_enable 0"), mirewatch);
+			break;
+		case Step::MireEnableOn:
+			EXPECT_EQ(Run("mire_enable 1"), mirewatch);
+			break;
+		}
+	}
+
+	// Empty datagrams and then one with payload as a marker: once the marker is counted,
+	// the empty ones before it have been received too.
+	void FloodAndCheck(int emptyResult)
+	{
+		Run("net_stats reset");
+		m_testbed.Flood({"--count", std::to_string(kEmptyDatagrams)});
+		m_testbed.Flood({"--count", "1", "--payload", std::to_string(kMarkerBytes)});
+		const int empty = emptyResult == 0 ? kEmptyDatagrams : 0;
+		const int reported = emptyResult == 25 ? kEmptyDatagrams : 0;
+		const std::string expected = NetStats(empty, reported + 1, reported * 25 + kMarkerBytes);
+		std::string text;
+		for (int attempt = 0; attempt < 400; ++attempt)
+		{
+			text = FirstLine(Run("net_stats"));
+			if (text == expected)
+				return;
+			Run("wait 25");
+		}
+		ADD_FAILURE() << "net_stats never showed " << expected << "last: " << text;
+	}
+
+	int Quit() { return m_testbed.Quit(); }
+
+private:
+	std::string Run(const std::string &line)
+	{
+		const std::string text = m_testbed.Run(line);
+		EXPECT_EQ(text.find(kGuardLine), std::string::npos) << line << " printed " << text;
+		return text;
+	}
+
+	TestbedSession m_testbed;
+	int m_mirewatchId = 0;
+};
+
+// Runs the orders one after another in one server: each leaves nothing in the chain, and a
+// library it pinned is what the next one loads again.
+void RunOrders(const std::vector<std::vector<Step>> &orders)
+{
+	Server server;
+	for (const std::vector<Step> &order : orders)
+	{
+		ChainModel model(false, false);
+		for (size_t i = 0; i < order.size() && !testing::Test::HasFailure(); ++i)
+		{
+			SCOPED_TRACE("after step " + std::to_string(i + 1) + " (" + ShortName(order[i]) + ") of " + Describe(order));
+			server.Apply(order[i], model.Apply(order[i]));
+			int baseCalls = 0;
+			server.FloodAndCheck(model.Receive({0}, baseCalls));
+		}
+	}
+	EXPECT_EQ(server.Quit(), 0);
+}
+
+TEST(TestbedLoadOrder, EveryOrderWithMireEnableSwitchesKeepsTheServerReceiving)
+{
+	RunOrders(AllSequences(1, 2));
+}
+
+TEST(TestbedLoadOrder, ReloadsAfterUnloadInEveryOrderKeepTheServerReceiving)
+{
+	std::vector<std::vector<Step>> reloads;
+	for (const std::vector<Step> &order : AllSequences(2, 0))
+	{
+		if (order.size() > 4)
+			reloads.push_back(order);
+	}
+	RunOrders(reloads);
+}
+} // namespace
+} // namespace load_order
