@@ -1,0 +1,223 @@
+// The loaded plugin given what the engine or an operator should not give it: receive
+// results at the ends of int's range, sender records whose length is too short, console
+// texts that are no plain number, a log file that cannot be written, and the longest game
+// directory the engine reports. It never crashes and never loses count.
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "loaded_plugin.h"
+#include "local_time_playback.h"
+#include "temp_dir.h"
+#include "without_write_override.h"
+
+namespace
+{
+const std::string A = "192.0.2.1";
+const std::string B = "198.51.100.2";
+const std::string kLineForB = "[03/07/24 09:05:02 PM] Blocked 198.51.100.2." + kLineEnd;
+
+// One row of the qln_status listing.
+std::string Row(const std::string &address, int occurrences)
+{
+	char row[64];
+	std::snprintf(row, sizeof(row), "%-16s  %-9i\n", address.c_str(), occurrences);
+	return row;
+}
+
+// The engine's receive playing the script, then reporting this address length when set.
+std::optional<int> g_ReportedLength;
+int ScriptWithLength(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+{
+	const int result = ReceiveScript::Receive(s, buf, len, flags, from, fromlen);
+	if (g_ReportedLength && fromlen != nullptr)
+		*fromlen = *g_ReportedLength;
+	return result;
+}
+
+class QuenchlineBadInput : public LoadedPlugin
+{
+protected:
+	void SetUp() override
+	{
+		LoadedPlugin::SetUp();
+		g_ReportedLength.reset();
+		g_pVCR->Hook_recvfrom = ScriptWithLength;
+		Factories::engineServer.gameDir = m_GameDir.path.string();
+		std::filesystem::create_directories(LogFolder());
+		ASSERT_TRUE(Load());
+		SetCommandClient(-1);
+	}
+
+	std::filesystem::path LogFolder() const
+	{
+		return std::filesystem::path(Factories::engineServer.gameDir) / "addons" / "qln";
+	}
+	std::filesystem::path LogFile() const { return LogFolder() / "log.txt"; }
+
+	TempDir m_GameDir;
+	LocalTimePlayback m_Time;
+};
+
+// Whatever the saved function reports other than 0, after any number of empty datagrams,
+// goes back to the engine as it is; the empty ones before it are counted.
+class QuenchlineReceiveResult : public QuenchlineBadInput, public testing::WithParamInterface<std::tuple<int, int>>
+{
+};
+
+TEST_P(QuenchlineReceiveResult, EndsTheCallUnchangedAfterCountingTheEmptyOnes)
+{
+	const auto [empties, result] = GetParam();
+	std::vector<Datagram> script(static_cast<size_t>(empties), Datagram{0, A});
+	script.push_back({result, B});
+	EXPECT_EQ(ReceiveThroughSlot(script), result);
+	EXPECT_EQ(ReceiveScript::Calls().size(), static_cast<size_t>(empties) + 1);
+	EXPECT_EQ(Run("qln_status"), StatusText(true, empties > 0 ? Row(A, empties) : "", empties));
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, QuenchlineReceiveResult,
+	testing::Combine(testing::Values(0, 2), testing::Values(-1, -2, INT_MIN, INT_MAX)));
+
+// The sender is the four bytes at offsets 4 to 7 of its record, whatever length the saved
+// function reports for the record; that length reaches the engine untouched.
+class QuenchlineShortAddressLength : public QuenchlineBadInput, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(QuenchlineShortAddressLength, SenderIsStillItsAddressBytes)
+{
+	g_ReportedLength = GetParam();
+	ReceiveScript::Play({{0, A}, {0, A}, {0, B}, {-1}});
+	ReceiveCall call;
+	EXPECT_EQ(call.Through(g_pVCR->Hook_recvfrom), -1);
+	EXPECT_EQ(call.fromlen, GetParam());
+	EXPECT_EQ(Run("qln_status"), StatusText(true, Row(A, 2) + Row(B, 1), 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, QuenchlineShortAddressLength, testing::Values(7, 4, 2, 0, -1));
+
+struct TextCase
+{
+	std::string label;
+	std::string text;
+	bool nonZero; // its integer value: the text read as decimal, truncated, held within int
+};
+
+const TextCase kTextCases[] = {
+	{"Empty", "", false},
+	{"LeadingBlank", " 1", true},
+	{"Exponent", "1e3", true},
+	{"Hexadecimal", "0x10", false},
+	{"NegativeZero", "-0", false},
+	{"BeyondInt", "999999999999", true},
+	{"LongNumber", "1" + std::string(299, '0'), true},
+	{"LongOne", "1." + std::string(298, '0'), true},
+	{"LongWord", std::string(300, 'x'), false},
+};
+
+std::string Label(const testing::TestParamInfo<TextCase> &param)
+{
+	return param.param.label;
+}
+
+class QuenchlineSwitchText : public QuenchlineBadInput, public testing::WithParamInterface<TextCase>
+{
+};
+
+TEST_P(QuenchlineSwitchText, EnableFiltersWhileItsValueIsNotZero)
+{
+	Set("qln_enable", GetParam().text.c_str());
+	EXPECT_EQ(ReceiveThroughSlot({{0, A}, {-1}}), GetParam().nonZero ? -1 : 0);
+	EXPECT_EQ(Run("qln_status"),
+		StatusText(GetParam().nonZero, GetParam().nonZero ? Row(A, 1) : "", GetParam().nonZero ? 1 : 0));
+}
+
+TEST_P(QuenchlineSwitchText, LogWritesALineWhileItsValueIsNotZero)
+{
+	Set("qln_log", GetParam().text.c_str());
+	EXPECT_EQ(ReceiveThroughSlot({{0, B}, {-1}}), -1);
+	EXPECT_EQ(ReadBytes(LogFile()), GetParam().nonZero ? kLineForB : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, QuenchlineSwitchText, testing::ValuesIn(kTextCases), Label);
+
+struct LogFailureCase
+{
+	const char *label;
+	void (*spoil)(const std::filesystem::path &logFile); // what becomes of the log's place
+	void (*mend)(const std::filesystem::path &logFile);
+};
+
+const LogFailureCase kLogFailures[] = {
+	{"FolderMissing", [](const std::filesystem::path &file) { std::filesystem::remove_all(file.parent_path()); },
+		[](const std::filesystem::path &file) { std::filesystem::create_directories(file.parent_path()); }},
+	{"FileReadOnly",
+		[](const std::filesystem::path &file) {
+			std::ofstream(file, std::ios::binary) << "earlier" << kLineEnd;
+			std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+					std::filesystem::perms::others_write, std::filesystem::perm_options::remove);
+		},
+		[](const std::filesystem::path &file) {
+			std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+		}},
+	{"FolderInPlaceOfFile", [](const std::filesystem::path &file) { std::filesystem::create_directories(file); },
+		[](const std::filesystem::path &file) { std::filesystem::remove(file); }},
+};
+
+class QuenchlineUnwritableLog : public QuenchlineBadInput, public testing::WithParamInterface<LogFailureCase>
+{
+};
+
+// The line is lost without a word; the sender is recorded all the same, and once the log's
+// place is usable again the next new sender gets its line.
+TEST_P(QuenchlineUnwritableLog, LosesTheLineQuietlyAndRecordsTheSender)
+{
+	Set("qln_log", "1");
+	GetParam().spoil(LogFile());
+	const std::string before = std::filesystem::is_regular_file(LogFile()) ? ReadBytes(LogFile()) : "";
+	m_Console.Clear();
+	{
+		WithoutWriteOverride unprivileged;
+		EXPECT_EQ(ReceiveThroughSlot({{0, A}, {-1}}), -1);
+	}
+	EXPECT_EQ(m_Console.messages + m_Console.warnings, "");
+	EXPECT_EQ(std::filesystem::is_regular_file(LogFile()) ? ReadBytes(LogFile()) : "", before);
+
+	GetParam().mend(LogFile());
+	EXPECT_EQ(ReceiveThroughSlot({{0, A}, {0, B}, {-1}}), -1);
+	EXPECT_EQ(ReadBytes(LogFile()), before + kLineForB);
+	EXPECT_EQ(Run("qln_status"), StatusText(true, Row(A, 2) + Row(B, 1), 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, QuenchlineUnwritableLog, testing::ValuesIn(kLogFailures),
+	[](const testing::TestParamInfo<LogFailureCase> &param) { return std::string(param.param.label); });
+
+// 255 characters fill the engine's 256-byte buffer with the terminating zero.
+TEST_F(QuenchlineBadInput, LongestGameDirectoryStillGivesTheRightLogPath)
+{
+	std::string gameDir = m_GameDir.path.string();
+	while (gameDir.size() < 255)
+	{
+		const size_t room = 255 - gameDir.size();
+		if (room > 1)
+			gameDir += static_cast<char>(std::filesystem::path::preferred_separator);
+		gameDir += std::string(std::min<size_t>(100, room > 1 ? room - 1 : 1), 'd');
+	}
+	ASSERT_EQ(gameDir.size(), 255u);
+	Factories::engineServer.gameDir = gameDir;
+	std::filesystem::create_directories(LogFolder());
+	Set("qln_log", "1");
+
+	EXPECT_EQ(ReceiveThroughSlot({{0, B}, {-1}}), -1);
+	EXPECT_EQ(ReadBytes(LogFile()), kLineForB);
+	EXPECT_EQ(Factories::engineServer.gameDirSizes, std::vector<int>{256});
+}
+} // namespace
