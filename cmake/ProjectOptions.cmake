@@ -2,6 +2,11 @@
 
 add_library(project_options INTERFACE)
 target_compile_options(project_options INTERFACE -Wall -Wextra -Wshadow -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 reports std::string concatenation at -O2 as overlapping copies (a known false
+  # positive of its -Wrestrict); the warning stays on for every other compiler.
+  target_compile_options(project_options INTERFACE -Wno-restrict)
+endif()
 
 if(ENABLE_SANITIZERS)
   target_compile_options(project_options INTERFACE
