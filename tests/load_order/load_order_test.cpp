@@ -237,8 +237,17 @@ void CheckSlotAndLibraries(const Harness &harness, const ChainModel &model)
 
 const std::vector<std::string> kQuenchlineItems = {"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"};
 
+enum class Receives
+{
+	AfterEachStep,
+	// Only after the last: a transparent hook that reaches the top of the chain stays in the
+	// slot until then, when loads and switches in between find it there.
+	AfterLastStep
+};
+
 // Runs the steps on the libraries at the two paths; stops at the first step that differs.
-void RunSequence(const std::vector<Step> &steps, const std::string &quenchlinePath, const std::string &mirewatchPath)
+void RunSequence(const std::vector<Step> &steps, const std::string &quenchlinePath, const std::string &mirewatchPath,
+	Receives receives = Receives::AfterEachStep)
 {
 	GiveBackReceiveSlot(scripted_receive::Base);
 	Harness harness(quenchlinePath, mirewatchPath);
@@ -246,7 +255,8 @@ void RunSequence(const std::vector<Step> &steps, const std::string &quenchlinePa
 	for (size_t i = 0; i < steps.size() && !testing::Test::HasFailure(); ++i)
 	{
 		const Step step = steps[i];
-		SCOPED_TRACE("after step " + std::to_string(i + 1) + " (" + ShortName(step) + ") of " + Describe(steps));
+		SCOPED_TRACE("after step " + std::to_string(i + 1) + " (" + ShortName(step) + ") of " + Describe(steps) +
+			(receives == Receives::AfterLastStep ? ", receiving only after the last" : ""));
 		const std::vector<std::string> printed = harness.Apply(step);
 		EXPECT_EQ(printed, model.Apply(step)) << "mirewatch's messages";
 		CheckSlotAndLibraries(harness, model);
@@ -258,6 +268,8 @@ void RunSequence(const std::vector<Step> &steps, const std::string &quenchlinePa
 			const std::string status = harness.QuenchlineStatus();
 			EXPECT_NE(status.find("-----------\n\nBlocked "), std::string::npos) << status;
 		}
+		if (receives == Receives::AfterLastStep && i + 1 < steps.size())
+			continue;
 		for (const std::deque<int> &script : kScripts)
 		{
 			scripted_receive::Play(AsScript(script));
@@ -295,7 +307,10 @@ using SameLibraries = LoadOrder;
 
 TEST_P(SameLibraries, ChainFollowsTheModel)
 {
-	RunSequence(GetParam(), dynlib::BesideExecutable("quenchline"), dynlib::BesideExecutable("mirewatch_mm"));
+	const std::string quenchline = dynlib::BesideExecutable("quenchline");
+	const std::string mirewatch = dynlib::BesideExecutable("mirewatch_mm");
+	RunSequence(GetParam(), quenchline, mirewatch, Receives::AfterEachStep);
+	RunSequence(GetParam(), quenchline, mirewatch, Receives::AfterLastStep);
 }
 
 // Each module loaded up to twice, mire_enable switched up to twice per load of mirewatch.

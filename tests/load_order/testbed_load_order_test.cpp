@@ -127,12 +127,23 @@ void RunOrders(const std::vector<std::vector<Step>> &orders)
 			server.FloodAndCheck(model.Receive({0}, baseCalls));
 		}
 	}
-	EXPECT_EQ(server.Quit(), 0);
+	EXPECT_EQ(server.Quit(), 0) << "the testbed's exit code; under memcheck its log tells why";
 }
 
 TEST(TestbedLoadOrder, EveryOrderWithMireEnableSwitchesKeepsTheServerReceiving)
 {
 	RunOrders(AllSequences(1, 2));
+}
+
+// Each module loaded ten times, in the plain orders in turn. Run under memcheck too (the
+// testbed_memcheck test), where the testbed's exit code tells of leaks and invalid accesses.
+TEST(TestbedLoadOrder, TenLoadsOfEachModuleInTurnLeaveNothingBehind)
+{
+	const std::vector<std::vector<Step>> plain = AllSequences(1, 0);
+	std::vector<std::vector<Step>> orders;
+	for (size_t i = 0; i < 10; ++i)
+		orders.push_back(plain[i % plain.size()]);
+	RunOrders(orders);
 }
 
 TEST(TestbedLoadOrder, ReloadsAfterUnloadInEveryOrderKeepTheServerReceiving)
