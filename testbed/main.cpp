@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "allocator.h"
 #include "clock.h"
 #include "command_line.h"
 #include "console.h"
@@ -92,6 +93,7 @@ int main(int argc, char **argv)
 	plugins.AddCommands(console);
 	metamod.AddCommands(console);
 	network.Value().AddCommands(console);
+	AddAllocatorCommands(console);
 	console.SetFallback([&](const Command &command) { return registry.Execute(command); });
 	console.SetCommandClientHook([&](int client) { plugins.SetCommandClient(client); });
 

@@ -186,6 +186,12 @@ TEST_P(QuenchlineUnwritableLog, LosesTheLineQuietlyAndRecordsTheSender)
 	m_Console.Clear();
 	{
 		WithoutWriteOverride unprivileged;
+		// Wine run as root opens a read-only file for writing all the same.
+		if (FILE *pFile = std::fopen(LogFile().string().c_str(), "ab"))
+		{
+			std::fclose(pFile);
+			GTEST_SKIP() << "this system lets the test write " << LogFile();
+		}
 		EXPECT_EQ(ReceiveThroughSlot({{0, A}, {-1}}), -1);
 	}
 	EXPECT_EQ(m_Console.messages + m_Console.warnings, "");

@@ -1,0 +1,22 @@
+#include "allocator.h"
+
+#include <string>
+
+#include "console.h"
+#include "tier0/memalloc.h"
+
+namespace testbed
+{
+void AddAllocatorCommands(Console &console)
+{
+	console.AddCommand("mem_stats", [](const Command &command) {
+		if (command.ArgCount() != 0)
+		{
+			PrintError("usage: mem_stats\n");
+			return;
+		}
+		Print("mem_stats: " + std::to_string(g_pMemAlloc->BytesInUse()) + " bytes in use, " +
+			std::to_string(g_pMemAlloc->AllocationCount()) + " allocations made\n");
+	});
+}
+} // namespace testbed

@@ -1,0 +1,83 @@
+// Console lines with words missing or to spare, and unloads of what is not loaded (any
+// more): each gets its one clear line, or does what it does without the extra words, and
+// the server goes on with both modules and their counts as they were.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "awaited.h"
+#include "testbed_session.h"
+
+namespace
+{
+struct InputCase
+{
+	std::string command;
+	std::string printed; // exactly
+};
+
+TEST(ConsoleInput, WrongWordCountsGetAClearLineAndChangeNothing)
+{
+	TestbedSession testbed;
+	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
+		TestbedSession::Module("mirewatch_mm") + "\nqln_enable 0");
+	testbed.Flood({"--sources", "2", "--first", "127.6.0.1"});
+	const std::string mireStatus = MireStatus(true, {{"127.6.0.1", 1}, {"127.6.0.2", 1}});
+	ASSERT_EQ(Awaited(testbed, "mire_status", "127.6.0.2\t"), mireStatus);
+	testbed.Run("qln_enable 1");
+	const std::string qlnStatus = QlnStatus(true, {}, 0);
+	const std::string hosts = testbed.Run("plugin_print\nmeta list");
+
+	const InputCase cases[] = {
+		{"qln_status extra words", qlnStatus},
+		{"qln_version 1 2", "Version:1.0.0.0\n"},
+		{"mire_status all of them", mireStatus},
+		{"qln_enable", "\"qln_enable\" = \"1\" ( def. \"1\" )\n - Enables the Quenchline plugin\n"},
+		{"plugin_unload", "usage: plugin_unload INDEX (see plugin_print)\n"},
+		{"plugin_unload 0 1", "usage: plugin_unload INDEX (see plugin_print)\n"},
+		{"plugin_unload -1", "plugin_unload: \"-1\" is no plugin index (see plugin_print)\n"},
+		{"plugin_unload 18446744073709551616", "plugin_unload: \"18446744073709551616\" is no plugin index (see plugin_print)\n"},
+		{"plugin_pause", "usage: plugin_pause INDEX (see plugin_print)\n"},
+		{"plugin_load a b", "usage: plugin_load PATH\n"},
+		{"meta", "usage: meta load PATH | meta unload ID | meta list | meta info ID\n"},
+		{"meta load", "usage: meta load PATH | meta unload ID | meta list | meta info ID\n"},
+		{"meta unload", "usage: meta load PATH | meta unload ID | meta list | meta info ID\n"},
+		{"meta unload 1 2", "usage: meta load PATH | meta unload ID | meta list | meta info ID\n"},
+		{"meta list all", "usage: meta load PATH | meta unload ID | meta list | meta info ID\n"},
+		{"meta unload -1", "meta unload: no plugin has id -1 (see meta list)\n"},
+		{"wait", "usage: wait MS (a whole number of milliseconds)\n"},
+		{"wait 10 20", "usage: wait MS (a whole number of milliseconds)\n"},
+		{"wait -5", "usage: wait MS (a whole number of milliseconds)\n"},
+		{"exec", "usage: exec FILE\n"},
+		{"exec a b", "usage: exec FILE\n"},
+		{"client_cmd", "usage: client_cmd INDEX COMMAND [args ...]\n"},
+		{"client_cmd 0", "usage: client_cmd INDEX COMMAND [args ...]\n"},
+		{"client_cmd 99999999999 qln_status", "usage: client_cmd INDEX COMMAND [args ...]\n"},
+		{"client_cmd 0 nosuchcommand", "Unknown command \"nosuchcommand\"\n"},
+		{"net_stats reset now", "usage: net_stats [reset]\n"},
+		{"find", "usage: find TEXT\n"},
+	};
+	for (const InputCase &c : cases)
+		EXPECT_EQ(testbed.Run(c.command), c.printed) << c.command;
+
+	EXPECT_EQ(testbed.Run("plugin_print\nmeta list"), hosts);
+	EXPECT_EQ(testbed.Run("qln_status"), qlnStatus);
+	EXPECT_EQ(testbed.Run("mire_status"), mireStatus);
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+TEST(ConsoleInput, UnloadingTwiceSaysThereIsNothingToUnload)
+{
+	TestbedSession testbed;
+	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
+		TestbedSession::Module("mirewatch_mm"));
+	EXPECT_EQ(testbed.Run("meta unload 1"), "[-] Mirewatch - Disable\nPlugin 1 unloaded.\n");
+	EXPECT_EQ(testbed.Run("meta unload 1"), "meta unload: no plugin has id 1 (see meta list)\n");
+	EXPECT_EQ(testbed.Run("meta list"), "Listing 0 plugins:\n");
+	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
+	EXPECT_EQ(testbed.Run("plugin_unload 0"), "plugin_unload: no plugin has index 0 (see plugin_print)\n");
+	EXPECT_EQ(testbed.Run("qln_status\nmire_status"), "Unknown command \"qln_status\"\nUnknown command \"mire_status\"\n");
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+} // namespace

@@ -1,0 +1,6 @@
+# The robustness driver. Included by this folder's build file and by the native helper
+# build of the Windows tree (tests/integration/host).
+add_testbed_driver(testbed_robustness_tests
+  ${CMAKE_CURRENT_LIST_DIR}/access_rule_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/console_input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/module_memory_test.cpp)
