@@ -9,6 +9,9 @@ namespace testbed
 {
 using Clock = std::chrono::steady_clock;
 
+// CPU time the calling thread has used so far.
+std::chrono::nanoseconds ThreadCpuTime();
+
 // The pause between two frames, short enough that a flood is drained promptly.
 void SleepBetweenFrames();
 

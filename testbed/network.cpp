@@ -46,6 +46,7 @@ void Network::RunFrame(Clock::time_point now)
 	GuardReceiveSlot();
 	// Room for the largest datagram, so that every payload is counted whole.
 	static char buffer[65536];
+	const std::chrono::nanoseconds cpuBefore = ThreadCpuTime();
 	for (;;)
 	{
 		// Room for any address record the system fills in.
@@ -64,6 +65,7 @@ void Network::RunFrame(Clock::time_point now)
 			m_payloadBytes += static_cast<std::uint64_t>(received);
 		}
 	}
+	m_receiveCpu += ThreadCpuTime() - cpuBefore;
 	m_now = now;
 }
 
@@ -93,7 +95,8 @@ void Network::PrintStats(Clock::time_point now)
 	Print("net_stats: " + std::to_string(m_empty + m_withPayload) + " datagrams reached the engine: " +
 		std::to_string(m_empty) + " empty, " + std::to_string(m_withPayload) + " with payload (" +
 		std::to_string(m_payloadBytes) + " bytes)\n" + "net_stats: rate " + std::to_string(lastSecond) +
-		"/s over the last second, peak " + std::to_string(m_peakRate) + "/s\n");
+		"/s over the last second, peak " + std::to_string(m_peakRate) + "/s\n" + "net_stats: receive CPU " +
+		std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(m_receiveCpu).count()) + " us\n");
 }
 
 void Network::ResetStats()
@@ -103,6 +106,7 @@ void Network::ResetStats()
 	m_payloadBytes = 0;
 	m_buckets.fill(0);
 	m_peakRate = 0;
+	m_receiveCpu = std::chrono::nanoseconds{0};
 }
 
 void Network::AddCommands(Console &console)

@@ -49,6 +49,8 @@ private:
 	std::array<std::uint64_t, kRateBuckets> m_buckets{};
 	std::int64_t m_currentBucket = 0; // tenths of a second since the epoch of the clock
 	std::uint64_t m_peakRate = 0;
+	// CPU time of the frame thread inside the receive loop: what a module in the slot costs.
+	std::chrono::nanoseconds m_receiveCpu{0};
 	Clock::time_point m_now{};
 };
 } // namespace testbed

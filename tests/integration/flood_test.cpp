@@ -46,7 +46,7 @@ TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
 		{{"--port", "27015", "--first", "127.255.255.250", "--sources", "10"}, "10 sources from 127.255.255.250 run past 127.255.255.255"},
 		{{"--sources", "3"}, "--port is required"},
 		{{"--port", "0"}, "--port wants a port from 1 to 65535, not \"0\""},
-		{{"--port", "27015", "--sources", "0"}, "--sources wants a number from 1 to 65536, not \"0\""},
+		{{"--port", "27015", "--sources", "0"}, "--sources wants a number from 1 to 262144, not \"0\""},
 		{{"--port", "27015", "--count", "-5"}, "--count wants a number from 1 to 100000000, not \"-5\""},
 		{{"--port", "27015", "--payload", "2000"}, "--payload wants a number of bytes from 0 to 1400, not \"2000\""},
 		{{"--port", "27015", "--rate", "fast"}, "--rate wants datagrams per second (0 for no limit), not \"fast\""},

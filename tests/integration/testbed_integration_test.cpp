@@ -103,8 +103,11 @@ TEST(TestbedIntegration, WithoutModulesEmptyDatagramsReachTheEngine)
 	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "3000 datagrams")), NetStats(3000, 0, 0));
 	testbed.Flood({"--sources", "2", "--count", "4", "--payload", "10"});
 	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "3004 datagrams")), NetStats(3000, 4, 40));
-	EXPECT_EQ(testbed.Run("net_stats reset\nnet_stats"),
-		NetStats(0, 0, 0) + "net_stats: rate 0/s over the last second, peak 0/s\n");
+	// The third line, the receive loop's CPU time, moves with every frame.
+	const std::string afterReset = NetStats(0, 0, 0) + "net_stats: rate 0/s over the last second, peak 0/s\n";
+	const std::string printed = testbed.Run("net_stats reset\nnet_stats");
+	EXPECT_EQ(printed.substr(0, afterReset.size()), afterReset);
+	EXPECT_EQ(printed.substr(afterReset.size()).rfind("net_stats: receive CPU ", 0), 0u) << printed;
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 

@@ -7,7 +7,7 @@ namespace flood
 {
 namespace
 {
-constexpr int kMaxSources = 65536;
+constexpr int kMaxSources = 262144;
 constexpr std::uint64_t kMaxCount = 100'000'000;
 constexpr int kMaxPayload = 1400;
 constexpr double kMaxSeconds = 600;
@@ -51,7 +51,7 @@ const char *Usage()
 		   "(one socket bound to each, counting up from --first, default 127.1.0.1).\n"
 		   "  --port N         destination port (required)\n"
 		   "  --host A         destination address, 127.0.0.0/8 only (default 127.0.0.1)\n"
-		   "  --sources K      distinct source addresses, 1 to 65536 (default 1)\n"
+		   "  --sources K      distinct source addresses, 1 to 262144 (default 1)\n"
 		   "  --count N        datagrams in all (default: one from each source)\n"
 		   "  --payload BYTES  bytes per datagram, 0 to 1400 (default 0: empty datagrams)\n"
 		   "  --rate PER_S     datagrams per second, 0 for as fast as possible (default 20000)\n"

@@ -1,5 +1,6 @@
 // The sending side of flood: one socket bound to each source address, datagrams sent in
-// rotation at a steady rate, bounded in count and time.
+// rotation at a steady rate, bounded in count and time. When the system allows fewer open
+// sockets than there are sources, a window of sockets is rebound as the rotation moves on.
 #pragma once
 
 #include <chrono>
@@ -23,8 +24,9 @@ struct Report
 	bool timeLimitReached = false;
 };
 
-// Room for as many open sockets as there are sources; one implementation per platform.
-bool EnsureOpenFileLimit(int sockets, std::string &error);
+// Raises the open-file limit towards room for `wanted` sockets and returns how many may
+// be held open at once (at least 1); one implementation per platform.
+int SocketBudget(int wanted);
 
 class Sender
 {
@@ -39,10 +41,14 @@ public:
 	Report Run(const Progress &progress);
 
 private:
-	Sender(const Options &options, std::vector<udp::Socket> sockets) : m_options(options), m_sockets(std::move(sockets)) {}
+	Sender(const Options &options, std::vector<udp::Socket> sockets);
+	// The socket of source number `source`, bound afresh when its window slot holds another.
+	udp::Socket *SocketFor(int source, std::string &error);
 
 	Options m_options;
 	std::vector<udp::Socket> m_sockets;
+	std::vector<int> m_boundSource; // which source each socket is bound to
+
 };
 
 std::string Summary(const Options &options, const Report &report);

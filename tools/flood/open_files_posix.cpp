@@ -4,26 +4,22 @@
 
 namespace flood
 {
-bool EnsureOpenFileLimit(int sockets, std::string &error)
+int SocketBudget(int wanted)
 {
+	// Room for the standard streams and whatever else the process has open.
+	const rlim_t reserve = 32;
 	rlimit limit{};
 	if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-		return true; // nothing known; the binds will tell
-	const rlim_t wanted = static_cast<rlim_t>(sockets);
-	if (limit.rlim_cur >= wanted)
-		return true;
-	if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted)
+		return wanted; // nothing known; the binds will tell
+	const rlim_t needed = static_cast<rlim_t>(wanted) + reserve;
+	if (limit.rlim_cur < needed)
 	{
-		error = std::to_string(sockets) + " sockets are needed but the open-file limit is " +
-			std::to_string(limit.rlim_max) + " (raise it with ulimit -n)";
-		return false;
+		limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= needed ? needed : limit.rlim_max;
+		setrlimit(RLIMIT_NOFILE, &limit);
+		getrlimit(RLIMIT_NOFILE, &limit);
 	}
-	limit.rlim_cur = wanted;
-	if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
-	{
-		error = "cannot raise the open-file limit to " + std::to_string(sockets);
-		return false;
-	}
-	return true;
+	if (limit.rlim_cur >= needed)
+		return wanted;
+	return limit.rlim_cur > reserve ? static_cast<int>(limit.rlim_cur - reserve) : 1;
 }
 } // namespace flood

@@ -2,9 +2,9 @@
 
 namespace flood
 {
-bool EnsureOpenFileLimit(int, std::string &)
+int SocketBudget(int wanted)
 {
 	// Windows Sockets keeps no per-process limit on open sockets.
-	return true;
+	return wanted;
 }
 } // namespace flood
