@@ -13,8 +13,19 @@ demo: deps
 dist: deps
 	@bash scripts/dist.sh
 
+# In-process and end-to-end benchmarks: one table, one picture (build/bench/results).
+bench:
+	@bash scripts/install-deps.sh libbenchmark-dev gnuplot-nox python3
+	@bash scripts/bench.sh
+
 clean:
 	rm -rf build dist
+
+# The soak run: floods from 100,000 sources with both modules loaded, about SOAK_SECONDS
+# long (make soak SOAK_SECONDS=600); not part of make test.
+SOAK_SECONDS ?= 240
+soak: deps
+	@SOAK_SECONDS=$(SOAK_SECONDS) bash scripts/soak.sh
 
 # The libFuzzer targets, built with clang in build/fuzz, FUZZ_SECONDS each (make fuzz FUZZ_SECONDS=300).
 FUZZ_SECONDS ?= 60

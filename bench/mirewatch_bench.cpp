@@ -21,7 +21,10 @@ int CallCounter()
 // Records `count` senders, then plays `visits`, one empty datagram per call.
 void Prepare(std::uint32_t count, std::vector<std::uint32_t> visits)
 {
+	// As InstallHook leaves things, without its console message.
 	g_pfnSavedReceive = ScriptedReceive;
+	g_bHookInstalled = true;
+	g_bHookInChain = true;
 	ClearAttackers();
 	UseScript(AllSenders(count), 1 << 30);
 	for (std::uint32_t i = 0; i < count; ++i)
