@@ -154,13 +154,14 @@ void Console::StartInputThread()
 void Console::RunPending(Clock::time_point now)
 {
 	m_now = now;
-	if (m_input)
+	// A copy keeps the queue alive until its lock is released, even once it is dropped.
+	if (const std::shared_ptr<InputQueue> input = m_input)
 	{
-		std::lock_guard<std::mutex> lock(m_input->mutex);
-		for (std::string &line : m_input->lines)
+		std::lock_guard<std::mutex> lock(input->mutex);
+		for (std::string &line : input->lines)
 			m_buffer.push_back({std::move(line), 0, false});
-		m_input->lines.clear();
-		if (m_input->ended)
+		input->lines.clear();
+		if (input->ended)
 		{
 			m_buffer.push_back({"", 0, true});
 			m_input.reset();
