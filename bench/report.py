@@ -107,7 +107,7 @@ set key top left
 set datafile missing "?"
 set xrange [0.7:2e6]
 plot "{data}" using 1:2 with linespoints lw 2 pt 7 title "quenchline (capped at 2048 records)", \\
-     "{data}" using 1:3 with linespoints lw 2 pt 5 title "mirewatch\\_mm", \\
+     "{data}" using 1:3 with linespoints lw 2 pt 5 title "mirewatch_mm" noenhanced, \\
      "{data}" using 1:4 with linespoints lw 2 pt 9 title "list walk from the front (reference)", \\
      {empty_recv} with lines lw 2 dt 2 title "bare recvfrom, nothing waiting", \\
      {waiting_recv} with lines lw 2 dt 3 title "bare recvfrom of a waiting empty datagram"
