@@ -32,4 +32,4 @@ for package in "${missing[@]}"; do
   fi
 done
 "${sudo_cmd[@]}" apt-get update -qq || fail
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || fail
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null || fail
