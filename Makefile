@@ -27,12 +27,6 @@ SOAK_SECONDS ?= 240
 soak: deps
 	@SOAK_SECONDS=$(SOAK_SECONDS) bash scripts/soak.sh
 
-# The soak run: floods from 100,000 sources with both modules loaded, about SOAK_SECONDS
-# long (make soak SOAK_SECONDS=600); not part of make test.
-SOAK_SECONDS ?= 240
-soak: deps
-	@SOAK_SECONDS=$(SOAK_SECONDS) bash scripts/soak.sh
-
 # The libFuzzer targets, built with clang in build/fuzz, FUZZ_SECONDS each (make fuzz FUZZ_SECONDS=300).
 FUZZ_SECONDS ?= 60
 fuzz:

@@ -14,6 +14,8 @@ namespace testbed
 namespace
 {
 constexpr int kMaxExecDepth = 16;
+// Client indices the engine hands out: one slot per player, at most 255 players.
+constexpr int kMaxClients = 255;
 
 void WriteToStdout(SpewType_t, const char *pText)
 {
@@ -198,14 +200,20 @@ void Console::ExecuteLine(const PendingLine &line)
 	Dispatch(ParseCommand(commands.front()));
 }
 
-void Console::Dispatch(const Command &command)
+void Console::Dispatch(const Command &command, bool fromPlayer)
 {
 	if (command.argv.empty())
 		return;
 	const auto builtin = m_commands.find(Lowercase(command.Name()));
 	if (builtin != m_commands.end())
-		builtin->second(command);
-	else if (!m_fallback || !m_fallback(command))
+	{
+		// The server's own commands (loading modules, exec, quit, ...) are the operator's.
+		if (fromPlayer)
+			PrintError("client_cmd: a player cannot run \"" + command.Name() + "\"\n");
+		else
+			builtin->second(command);
+	}
+	else if (!m_fallback || !m_fallback(command, fromPlayer))
 		PrintError("Unknown command \"" + command.Name() + "\"\n");
 }
 
@@ -261,7 +269,7 @@ void Console::AddBuiltins()
 		int client = 0;
 		const std::string index = command.ArgCount() >= 2 ? command.argv[1] : "";
 		const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), client);
-		if (ec != std::errc() || end != index.data() + index.size())
+		if (ec != std::errc() || end != index.data() + index.size() || client < 0 || client >= kMaxClients)
 		{
 			PrintError("usage: client_cmd INDEX COMMAND [args ...]\n");
 			return;
@@ -269,7 +277,7 @@ void Console::AddBuiltins()
 		// What follows the index is the player's command, run with that client recorded.
 		if (m_setCommandClient)
 			m_setCommandClient(client);
-		Dispatch(ParseCommand(ParseCommand(command.argsText).argsText));
+		Dispatch(ParseCommand(ParseCommand(command.argsText).argsText), true);
 	});
 }
 } // namespace testbed

@@ -49,7 +49,9 @@ class Console
 public:
 	using Handler = std::function<void(const Command &)>;
 	// Runs a command that is no built-in; returns false when nothing knows the name.
-	using Fallback = std::function<bool(const Command &)>;
+	// Runs a command that is not built in (the modules' items); fromPlayer when a player
+	// sent it. Returns false when nothing has that name.
+	using Fallback = std::function<bool(const Command &, bool fromPlayer)>;
 	// Tells the modules which client issues the next command (-1 for the server console).
 	using CommandClientFn = std::function<void(int)>;
 
@@ -78,7 +80,7 @@ private:
 	struct InputQueue;
 
 	void ExecuteLine(const PendingLine &line);
-	void Dispatch(const Command &command);
+	void Dispatch(const Command &command, bool fromPlayer = false);
 	void AddBuiltins();
 	void Exec(const Command &command, int depth);
 

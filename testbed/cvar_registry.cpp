@@ -83,7 +83,7 @@ std::vector<ConCommandBase *> CvarRegistry::RemoveOwnedBy(Owner owner)
 	return removed;
 }
 
-bool CvarRegistry::Execute(const Command &command)
+bool CvarRegistry::Execute(const Command &command, bool fromPlayer)
 {
 	ConCommandBase *pItem = Find(command.Name());
 	if (pItem == nullptr)
@@ -97,6 +97,9 @@ bool CvarRegistry::Execute(const Command &command)
 	ConVar *pVar = static_cast<ConVar *>(pItem);
 	if (command.ArgCount() == 0)
 		PrintVariable(pVar);
+	else if (fromPlayer)
+		// The server's variables are the operator's: a player may read them, not set them.
+		PrintError("client_cmd: a player cannot change \"" + std::string(pVar->GetName()) + "\"\n");
 	else
 	{
 		// One word is the value without its quotes; more words are taken as typed.

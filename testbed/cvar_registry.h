@@ -52,7 +52,7 @@ public:
 
 	// NAME prints a variable, NAME VALUE sets it, NAME runs a command. False when no item
 	// has that name.
-	bool Execute(const Command &command);
+	bool Execute(const Command &command, bool fromPlayer);
 	// cvarlist [TEXT] and find TEXT.
 	void AddCommands(Console &console);
 

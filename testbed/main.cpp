@@ -94,7 +94,7 @@ int main(int argc, char **argv)
 	metamod.AddCommands(console);
 	network.Value().AddCommands(console);
 	AddAllocatorCommands(console);
-	console.SetFallback([&](const Command &command) { return registry.Execute(command); });
+	console.SetFallback([&](const Command &command, bool fromPlayer) { return registry.Execute(command, fromPlayer); });
 	console.SetCommandClientHook([&](int client) { plugins.SetCommandClient(client); });
 
 	Print("testbed: game directory " + gameDir.Value() + (options.listen ? ", listen server\n" : ", dedicated server\n"));

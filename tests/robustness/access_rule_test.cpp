@@ -23,7 +23,7 @@ const AccessCase kCases[] = {
 	{false, "client_cmd 0 ", false},
 	{false, "client_cmd 1 ", false},
 	{false, "client_cmd 63 ", false},
-	{false, "client_cmd 2147483646 ", false},
+	{false, "client_cmd 254 ", false},
 	{true, "", true},
 	{true, "client_cmd 0 ", true},
 	{true, "client_cmd 1 ", false},
@@ -75,4 +75,31 @@ TEST_P(AccessRule, OnlyTheConsoleOrTheListenHostRunsTheCommands)
 
 INSTANTIATE_TEST_SUITE_P(Servers, AccessRule, testing::Values(false, true),
 	[](const testing::TestParamInfo<bool> &param) { return param.param ? "Listen" : "Dedicated"; });
+
+// What the modules' own rule does not cover, the engine does: a player may read the server's
+// variables but not set them, runs none of the server's own commands, and has a real index.
+TEST(PlayerCommands, CannotSwitchFilteringOffOrRunServerCommands)
+{
+	TestbedSession testbed({"-listen"});
+	testbed.Run("plugin_load " + TestbedSession::Module("quenchline"));
+	const struct
+	{
+		std::string line;
+		std::string printed;
+	} cases[] = {
+		{"client_cmd 0 qln_enable 0", "client_cmd: a player cannot change \"qln_enable\"\n"},
+		{"client_cmd 3 qln_log 1", "client_cmd: a player cannot change \"qln_log\"\n"},
+		{"client_cmd 3 plugin_unload 0", "client_cmd: a player cannot run \"plugin_unload\"\n"},
+		{"client_cmd 3 quit", "client_cmd: a player cannot run \"quit\"\n"},
+		{"client_cmd 3 client_cmd 0 qln_reset", "client_cmd: a player cannot run \"client_cmd\"\n"},
+		{"client_cmd -1 qln_status", "usage: client_cmd INDEX COMMAND [args ...]\n"},
+		{"client_cmd 255 qln_status", "usage: client_cmd INDEX COMMAND [args ...]\n"},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(testbed.Run(c.line), c.printed) << c.line;
+	EXPECT_EQ(testbed.Run("client_cmd 3 qln_enable").rfind("\"qln_enable\" = \"1\"", 0), 0u);
+	testbed.Flood({"--sources", "1", "--first", "127.6.0.1"});
+	EXPECT_EQ(Awaited(testbed, "qln_status", "Blocked 1 packets"), QlnStatus(true, {{"127.6.0.1", 1}}, 1));
+	EXPECT_EQ(testbed.Quit(), 0);
+}
 } // namespace
