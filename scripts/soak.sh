@@ -153,6 +153,10 @@ check "quenchline swallowed every empty datagram ($blocked of $empties1)" test "
 check "no empty datagram reached the engine ($engine_empty1)" test "$engine_empty1" -eq 0
 check "every payload datagram reached the engine ($engine_payload1 of $payload1)" test "$engine_payload1" -eq "$payload1"
 check "payload bytes whole ($engine_bytes1 of $((payload1 * payload_bytes)))" test "$engine_bytes1" -eq $((payload1 * payload_bytes))
+# Each payload carries its datagram's number, so an altered or swapped one changes the digest.
+digest_sent1=$(sed -n 's/.*payload digest \([0-9]*\).*/\1/p' "$work/payload.out")
+digest_received1=$(console net_stats | sed -n 's/^net_stats: payload digest \([0-9]*\)$/\1/p')
+check "payloads unaltered (digest $digest_received1, sent $digest_sent1)" test "$digest_received1" = "$digest_sent1"
 check "heap flat once 2048 records exist ($heap_first after the first chunk, $heap_last at the end)" \
   test "$heap_first" -eq "$heap_last"
 check "one log line per record ($log_lines)" test "$log_lines" -eq 2048
@@ -225,7 +229,7 @@ printf '  %-44s %s\n' \
   "phase 1 (quenchline filtering):" "$empties1 empty, $payload1 with payload, heap +$quenchline_heap bytes, flat from 10000 senders on: $heap_flat" \
   "phase 2 (mirewatch_mm counting):" "$empties2 empty, $payload2 with payload" \
   "mirewatch_mm heap for $senders senders:" "$((heap_all_known - heap_base)) bytes, $(hundredths $(((heap_all_known - heap_base) * 100 / senders))) bytes per sender (from $(hundredths "$per_sender_min") to $(hundredths "$per_sender_max") at the checkpoints, the table doubling between)" \
-  "payload datagrams lost or cut short:" "$((payload1 - engine_payload1 + expected_payload2 - engine_payload2)) (content is not compared: net_stats counts bytes only)" \
+  "payload datagrams lost or cut short:" "$((payload1 - engine_payload1 + expected_payload2 - engine_payload2)); payloads unaltered in phase 1: digest $digest_received1 of $digest_sent1" \
   "kernel receive-buffer drops:" "$drops" \
   "testbed resident memory:" "${start_rss} KiB at the start, ${end_rss} KiB at the end" \
   "counter wrap tests:" "${wrap_seconds} s"

@@ -63,6 +63,7 @@ void Network::RunFrame(Clock::time_point now)
 		{
 			++m_withPayload;
 			m_payloadBytes += static_cast<std::uint64_t>(received);
+			m_payloadDigest.Add(buffer, static_cast<size_t>(received));
 		}
 	}
 	m_receiveCpu += ThreadCpuTime() - cpuBefore;
@@ -96,7 +97,8 @@ void Network::PrintStats(Clock::time_point now)
 		std::to_string(m_empty) + " empty, " + std::to_string(m_withPayload) + " with payload (" +
 		std::to_string(m_payloadBytes) + " bytes)\n" + "net_stats: rate " + std::to_string(lastSecond) +
 		"/s over the last second, peak " + std::to_string(m_peakRate) + "/s\n" + "net_stats: receive CPU " +
-		std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(m_receiveCpu).count()) + " us\n");
+		std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(m_receiveCpu).count()) + " us\n" +
+		"net_stats: payload digest " + std::to_string(m_payloadDigest.Value()) + "\n");
 }
 
 void Network::ResetStats()
@@ -104,6 +106,7 @@ void Network::ResetStats()
 	m_empty = 0;
 	m_withPayload = 0;
 	m_payloadBytes = 0;
+	m_payloadDigest.Reset();
 	m_buckets.fill(0);
 	m_peakRate = 0;
 	m_receiveCpu = std::chrono::nanoseconds{0};

@@ -8,6 +8,7 @@
 
 #include "clock.h"
 #include "result.h"
+#include "payload_digest.h"
 #include "udp_socket.h"
 
 namespace testbed
@@ -46,6 +47,7 @@ private:
 	std::uint64_t m_empty = 0;
 	std::uint64_t m_withPayload = 0;
 	std::uint64_t m_payloadBytes = 0;
+	udp::PayloadDigest m_payloadDigest;
 	std::array<std::uint64_t, kRateBuckets> m_buckets{};
 	std::int64_t m_currentBucket = 0; // tenths of a second since the epoch of the clock
 	std::uint64_t m_peakRate = 0;

@@ -101,8 +101,14 @@ TEST(TestbedIntegration, WithoutModulesEmptyDatagramsReachTheEngine)
 	TestbedSession testbed;
 	testbed.Flood({"--sources", "3000", "--count", "3000", "--rate", "10000"});
 	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "3000 datagrams")), NetStats(3000, 0, 0));
-	testbed.Flood({"--sources", "2", "--count", "4", "--payload", "10"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "3004 datagrams")), NetStats(3000, 4, 40));
+	const std::string sent = testbed.Flood({"--sources", "2", "--count", "4", "--payload", "10"});
+	const std::string received = RunUntil(testbed, "net_stats", "3004 datagrams");
+	EXPECT_EQ(FirstLine(received), NetStats(3000, 4, 40));
+	// Every payload arrived as it was sent: the engine's digest is the flood's.
+	const size_t digestAt = sent.find("payload digest ");
+	ASSERT_NE(digestAt, std::string::npos) << sent;
+	const std::string digest = sent.substr(digestAt, sent.find_first_not_of("0123456789", digestAt + 15) - digestAt);
+	EXPECT_NE(received.find("net_stats: " + digest + "\n"), std::string::npos) << received << sent;
 	// The third line, the receive loop's CPU time, moves with every frame.
 	const std::string afterReset = NetStats(0, 0, 0) + "net_stats: rate 0/s over the last second, peak 0/s\n";
 	const std::string printed = testbed.Run("net_stats reset\nnet_stats");

@@ -22,6 +22,8 @@ struct Report
 	std::string firstError;
 	double seconds = 0;
 	bool timeLimitReached = false;
+	// Of the payloads sent, each of which starts with its datagram's number.
+	std::uint64_t payloadDigest = 0;
 };
 
 // Raises the open-file limit towards room for `wanted` sockets and returns how many may
