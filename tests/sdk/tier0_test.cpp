@@ -60,13 +60,11 @@ TEST(Tier0Vcr, LocalTimeSlotFillsBrokenDownLocalTime)
 	struct tm today;
 	std::memset(&today, 0xFF, sizeof(today));
 	g_pVCR->Hook_LocalTime(&today);
-	const std::time_t now = std::time(nullptr);
 	EXPECT_GE(today.tm_year, 126); // 2026 or later
 	EXPECT_GE(today.tm_mon, 0);
 	EXPECT_LE(today.tm_mon, 11);
 	EXPECT_GE(today.tm_mday, 1);
 	EXPECT_LE(today.tm_hour, 23);
-	(void)now;
 }
 
 TEST(Tier0Vcr, ReceiveSlotReadsRealDatagramsAndSender)
