@@ -48,6 +48,15 @@ public:                                              \
 #define DECLARE_DESTRUCTOR_SLOT(ClassName) DESTRUCTOR_SLOT_DECLARATION(ClassName, ;)
 #define DECLARE_INTERFACE_DESTRUCTOR(ClassName) DESTRUCTOR_SLOT_DECLARATION(ClassName, {})
 
+// Microsoft's compiler groups a class's overloaded virtuals at the slot of the first one
+// declared, in reverse declaration order; GCC keeps declaration order. MinGW builds the
+// Windows modules with GCC's rule, so for it the headers declare such overloads already
+// in the order Microsoft's compiler gives them (clang's model of that compiler reads the
+// plain order, which is what the layout comparison checks them against).
+#if defined(PLATFORM_WINDOWS) && !defined(_MSC_VER)
+#define SDK_DECLARE_OVERLOADS_GROUPED 1
+#endif
+
 // A vtable slot that this system never calls, declared only to keep the slots after it at
 // their positions in the host's layout.
 #define RESERVED_SLOT(n) \
