@@ -1,6 +1,8 @@
-// The engine's console-variable registry: the ICvar that the modules' console items are
-// registered with, and the console's access to them by name. Each item is kept with the
-// module that registered it, so that a module's items leave before its library does.
+// The engine's console-variable registry: the ICvar "VEngineCvar003" that the modules'
+// console items are registered with, and the console's access to them by name. It uses
+// the items only as the real engine can: their virtuals and the fields that the SDK's
+// inline members read. Each item is kept with the module that registered it, so that a
+// module's items leave before its library does.
 #pragma once
 
 #include <string>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "icvar.h"
+#include "vstdlib/cvar_list.h"
 
 namespace testbed
 {
@@ -20,18 +23,32 @@ public:
 	// The module object that registered an item; null for an item no module claims.
 	using Owner = const void *;
 
-	// Slot 5: the item belongs to the module whose load is under way (OwnerScope).
-	void SDK_THISCALL RegisterConCommandBase(ConCommandBase *pCommandBase) override;
-	// Slot 12: the engine keeps no global change callbacks.
-	void SDK_THISCALL CallGlobalChangeCallbacks(ConVar *, const char *) override {}
+	bool SDK_THISCALL Connect(CreateInterfaceFn) override { return true; }                 // 0
+	void SDK_THISCALL Disconnect() override {}                                             // 1
+	void *SDK_THISCALL QueryInterface(const char *pInterfaceName) override;                // 2
+	InitReturnVal_t SDK_THISCALL Init() override { return INIT_OK; }                       // 3
+	void SDK_THISCALL Shutdown() override {}                                               // 4
+	// The item belongs to the module whose load is under way (OwnerScope).
+	void SDK_THISCALL RegisterConCommandBase(ConCommandBase *variable) override;          // 5
+	// The server has no +name settings for the modules' variables.
+	const char *SDK_THISCALL GetCommandLineValue(const char *) override { return nullptr; } // 6
+	ConVar *SDK_THISCALL FindVar(const char *var_name) override;                          // W8 L7
+	const ConVar *SDK_THISCALL FindVar(const char *var_name) const override;              // W7 L8
+	ConCommandBase *SDK_THISCALL GetCommands() override { return m_list.Head(); }         // 9
+	// As in the real registry: items leave through their host, not by flag.
+	void SDK_THISCALL UnlinkVariables(int) override {}                                     // 10
+	void SDK_THISCALL InstallGlobalChangeCallback(FnChangeCallback callback) override;    // 11
+	void SDK_THISCALL CallGlobalChangeCallback(ConVar *var, const char *pOldString) override; // 12
 
-	// False, with a warning, when an item of that name is registered already.
-	bool Register(ConCommandBase *pItem, Owner owner);
 	// Case-insensitive, as the engine's console is.
 	ConCommandBase *Find(std::string_view name) const;
-	// Takes the owner's items out of the registry and returns them.
-	std::vector<ConCommandBase *> RemoveOwnedBy(Owner owner);
-	size_t Count() const { return m_entries.size(); }
+	// Takes the item out: unlinked and marked unregistered. A variable that followed it gets
+	// its own value back. False when the registry did not hold it.
+	bool Unregister(ConCommandBase *pItem);
+	// Unregisters whatever the owner still has here and returns those items' names.
+	std::vector<std::string> UnregisterOwnedBy(Owner owner);
+	// Items in the registry's list.
+	size_t Count() const;
 
 	// Items registered through slot 5 while a scope lives belong to its owner.
 	class OwnerScope
@@ -63,9 +80,15 @@ private:
 		Owner owner;
 	};
 
+	// Variables that followed pParent follow the first of them from now on, which is
+	// listed in pParent's place.
+	void HandOverFollowers(ConVar *pParent);
 	void PrintList(std::string_view filter, bool searchHelp) const;
 
+	CCvarList m_list;
+	// Every item the registry holds: listed, or following a listed variable.
 	std::vector<Entry> m_entries;
 	Owner m_currentOwner = nullptr;
+	FnChangeCallback m_fnGlobalChangeCallback = nullptr;
 };
 } // namespace testbed

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "console.h"
-#include "tier1/convar.h"
 
 namespace testbed
 {
@@ -18,6 +17,14 @@ std::string TwoDigits(PluginId id)
 	char text[16];
 	std::snprintf(text, sizeof(text), "%02d", id);
 	return text;
+}
+
+// Metamod:Source frees none of the items a plugin hands over, and neither does this host; it
+// keeps them in sight for the process's life, so that a leak checker sees them kept, not lost.
+void KeepForProcess(ConCommandBase *pItem)
+{
+	static std::vector<ConCommandBase *> *s_pKept = new std::vector<ConCommandBase *>;
+	s_pKept->push_back(pItem);
 }
 
 std::optional<PluginId> ParseId(const Command &command)
@@ -31,17 +38,53 @@ std::optional<PluginId> ParseId(const Command &command)
 }
 } // namespace
 
-bool MetamodHost::RegisterConCommandBase(ISmmPlugin *plugin, ConCommandBase *pCommand)
+bool MetamodHost::RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand)
 {
 	if (pCommand == nullptr)
 		return false;
-	if (!IsKnown(plugin))
+	Plugin *pRecord = FindPlugin(plugin);
+	if (pRecord == nullptr)
 	{
-		PrintError("A Metamod plugin that is not loaded tried to register \"" + ModuleText(pCommand->GetName()) +
-			"\"; refused\n");
+		// Nothing would take the item out again before its library goes.
+		PrintError("A Metamod plugin that is not loaded tried to register " + ModuleText(pCommand->GetName()) +
+			"; refused\n");
 		return false;
 	}
-	return m_registry.Register(pCommand, plugin);
+	(pCommand->IsCommand() ? pRecord->cmds : pRecord->cvars).push_back(pCommand);
+	KeepForProcess(pCommand);
+	// The registry links the item into its own list, and ignores one that is linked.
+	pCommand->SetNext(nullptr);
+	static_cast<ICvar &>(m_registry).RegisterConCommandBase(pCommand);
+	return true;
+}
+
+void MetamodHost::UnregisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand)
+{
+	if (pCommand == nullptr)
+		return;
+	if (Plugin *pRecord = FindPlugin(plugin))
+		std::erase(pCommand->IsCommand() ? pRecord->cmds : pRecord->cvars, pCommand);
+	Unregister(pCommand);
+}
+
+void MetamodHost::Unregister(ConCommandBase *pItem)
+{
+	if (pItem->IsRegistered())
+		m_registry.Unregister(pItem);
+}
+
+void MetamodHost::UnregisterAll(Plugin &plugin)
+{
+	for (ConCommandBase *pItem : plugin.cvars)
+		Unregister(pItem);
+	for (ConCommandBase *pItem : plugin.cmds)
+		Unregister(pItem);
+	plugin.cvars.clear();
+	plugin.cmds.clear();
+	// Metamod:Source would leave these linked to a library that is about to go.
+	for (const std::string &name : m_registry.UnregisterOwnedBy(plugin.pPlugin))
+		PrintError("meta: console item \"" + name + "\" of plugin " + std::to_string(plugin.id) +
+			" was still registered at unload; taken out\n");
 }
 
 void MetamodHost::ConPrint(const char *pText)
@@ -68,21 +111,33 @@ void MetamodHost::ConPrintf(const char *pFormat, ...)
 	va_end(args);
 }
 
-bool MetamodHost::IsKnown(const ISmmPlugin *pPlugin) const
+MetamodHost::Plugin *MetamodHost::FindPlugin(const ISmmPlugin *pPlugin)
 {
-	return pPlugin != nullptr &&
-		(pPlugin == m_pLoading ||
-			std::any_of(m_plugins.begin(), m_plugins.end(), [&](const Plugin &p) { return p.pPlugin == pPlugin; }));
+	if (pPlugin == nullptr)
+		return nullptr;
+	if (m_pLoading != nullptr && m_pLoading->pPlugin == pPlugin)
+		return m_pLoading;
+	for (Plugin &plugin : m_plugins)
+	{
+		if (plugin.pPlugin == pPlugin)
+			return &plugin;
+	}
+	return nullptr;
 }
 
-const MetamodHost::Plugin *MetamodHost::FindPlugin(PluginId id) const
+MetamodHost::Plugin *MetamodHost::FindPlugin(PluginId id)
 {
-	for (const Plugin &plugin : m_plugins)
+	for (Plugin &plugin : m_plugins)
 	{
 		if (plugin.id == id)
 			return &plugin;
 	}
 	return nullptr;
+}
+
+const MetamodHost::Plugin *MetamodHost::FindPlugin(PluginId id) const
+{
+	return const_cast<MetamodHost *>(this)->FindPlugin(id);
 }
 
 void MetamodHost::Load(const std::string &path)
@@ -113,58 +168,48 @@ void MetamodHost::Load(const std::string &path)
 	const PluginId id = m_nextId++;
 	char error[256] = "";
 	bool loaded = false;
+	Plugin plugin{id, module, pPlugin, {}, {}};
 	{
-		m_pLoading = pPlugin;
+		m_pLoading = &plugin;
 		CvarRegistry::OwnerScope owner(m_registry, pPlugin);
 		loaded = pPlugin->Load(id, this, error, sizeof(error), true);
 		m_pLoading = nullptr;
 	}
-	const Plugin plugin{id, module, pPlugin};
 	if (!loaded)
 	{
-		ReleaseItems(plugin);
+		UnregisterAll(plugin);
 		m_loader.Close(module.sequence);
 		error[sizeof(error) - 1] = '\0';
 		PrintError("meta load: " + module.path + " refused to load: " + (error[0] != '\0' ? error : "no reason given") +
 			"\n");
 		return;
 	}
-	m_plugins.push_back(plugin);
+	m_plugins.push_back(std::move(plugin));
 	// Loaded while the server runs, so every other plugin is there already.
 	pPlugin->AllPluginsLoaded();
 	Print("Plugin \"" + ModuleText(pPlugin->GetName()) + "\" loaded with id " + std::to_string(id) + ".\n");
 }
 
-void MetamodHost::ReleaseItems(const Plugin &plugin)
-{
-	for (ConCommandBase *pItem : m_registry.RemoveOwnedBy(plugin.pPlugin))
-	{
-		// An item inside the library's image is static and goes with the library.
-		if (!m_loader.Contains(plugin.module.sequence, pItem))
-			ReleaseHeapItem(pItem);
-	}
-}
-
 void MetamodHost::Unload(PluginId id)
 {
-	const Plugin *pFound = FindPlugin(id);
+	Plugin *pFound = FindPlugin(id);
 	if (pFound == nullptr)
 	{
 		PrintError("meta unload: no plugin has id " + std::to_string(id) + " (see meta list)\n");
 		return;
 	}
-	const Plugin plugin = *pFound;
 	char error[256] = "";
-	if (!plugin.pPlugin->Unload(error, sizeof(error)))
+	if (!pFound->pPlugin->Unload(error, sizeof(error)))
 	{
 		error[sizeof(error) - 1] = '\0';
 		PrintError("meta unload: plugin " + std::to_string(id) + " refused to unload: " +
 			(error[0] != '\0' ? error : "no reason given") + "\n");
 		return;
 	}
+	UnregisterAll(*pFound);
+	const unsigned sequence = pFound->module.sequence;
 	std::erase_if(m_plugins, [&](const Plugin &p) { return p.id == id; });
-	ReleaseItems(plugin);
-	m_loader.Close(plugin.module.sequence);
+	m_loader.Close(sequence);
 	Print("Plugin " + std::to_string(id) + " unloaded.\n");
 }
 
@@ -200,6 +245,23 @@ void MetamodHost::PrintInfo(PluginId id) const
 		"  File:        " + pPlugin->module.path + "\n");
 }
 
+void MetamodHost::PrintItems(PluginId id, bool commands) const
+{
+	const Plugin *pPlugin = FindPlugin(id);
+	const char *pKind = commands ? "cmds" : "cvars";
+	if (pPlugin == nullptr)
+	{
+		PrintError(std::string("meta ") + pKind + ": no plugin has id " + std::to_string(id) + " (see meta list)\n");
+		return;
+	}
+	const std::vector<ConCommandBase *> &items = commands ? pPlugin->cmds : pPlugin->cvars;
+	std::string text = std::string(commands ? "Console commands" : "Console variables") + " of " +
+		ModuleText(pPlugin->pPlugin->GetName()) + ": " + std::to_string(items.size()) + "\n";
+	for (ConCommandBase *pItem : items)
+		text.append("  ").append(ModuleText(pItem->GetName())).append("\n");
+	Print(text);
+}
+
 std::optional<unsigned> MetamodHost::NewestSequence() const
 {
 	if (m_plugins.empty())
@@ -228,18 +290,20 @@ void MetamodHost::Meta(const Command &command)
 		PrintList();
 	else if (sub == "load" && command.ArgCount() == 2)
 		Load(command.argv[2]);
-	else if ((sub == "unload" || sub == "info") && command.ArgCount() == 2)
+	else if ((sub == "unload" || sub == "info" || sub == "cvars" || sub == "cmds") && command.ArgCount() == 2)
 	{
 		const std::optional<PluginId> id = ParseId(command);
 		if (!id)
 			PrintError("meta " + sub + ": \"" + command.argv[2] + "\" is no plugin id (see meta list)\n");
 		else if (sub == "unload")
 			Unload(*id);
-		else
+		else if (sub == "info")
 			PrintInfo(*id);
+		else
+			PrintItems(*id, sub == "cmds");
 	}
 	else
-		PrintError("usage: meta load PATH | meta unload ID | meta list | meta info ID\n");
+		PrintError("usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n");
 }
 
 void MetamodHost::AddCommands(Console &console)

@@ -32,7 +32,7 @@ void ServerPluginHost::Load(const std::string &path)
 	}
 	if (!loaded)
 	{
-		m_registry.RemoveOwnedBy(pCallbacks);
+		m_registry.UnregisterOwnedBy(pCallbacks);
 		m_loader.Close(module.sequence);
 		PrintError("plugin_load: " + module.path + " refused to load\n");
 		return;
@@ -47,7 +47,7 @@ void ServerPluginHost::Unload(size_t index)
 	m_plugins.erase(m_plugins.begin() + static_cast<std::ptrdiff_t>(index));
 	plugin.pCallbacks->Unload();
 	// The items live in the library's memory: they leave the registry before it goes.
-	m_registry.RemoveOwnedBy(plugin.pCallbacks);
+	m_registry.UnregisterOwnedBy(plugin.pCallbacks);
 	m_loader.Close(plugin.module.sequence);
 	Print("Unloaded plugin " + std::to_string(index) + "\n");
 }

@@ -26,27 +26,40 @@
 // Undecorated C exports.
 #define DLL_EXPORT extern "C" DLL_EXPORT_DECL
 
-// Microsoft's compiler gives a virtual destructor one vtable slot (the scalar deleting
-// destructor); GCC gives it two (complete and deleting). On Windows the interfaces that a
-// host calls therefore declare a single slot in the destructor's place and keep the real
-// destructor non-virtual. Objects behind these interfaces are module-wide statics or are
-// never deleted through the interface, so that slot destroys nothing.
-// DECLARE_DESTRUCTOR_SLOT declares the destructor for the class to define;
-// DECLARE_INTERFACE_DESTRUCTOR gives it an empty body.
+// Microsoft's compiler gives a virtual destructor one vtable slot, the deleting destructor
+// `void *__thiscall (unsigned int flags)`: it destroys the object, frees its memory when bit 0
+// of flags is set, and returns the object's address. GCC gives it two slots (complete, then
+// deleting). On Windows the classes that cross the module boundary therefore declare that one
+// slot themselves and keep the real destructor non-virtual.
+// DECLARE_DESTRUCTOR_SLOT declares a destructor that the class defines; a derived class that
+// has something to destroy declares it again, so that the slot reaches its own destructor.
+// DECLARE_INTERFACE_DESTRUCTOR is for interfaces: their objects are module-wide statics that
+// no host deletes, so the slot destroys and frees nothing.
 #if defined(PLATFORM_WINDOWS)
-#define DESTRUCTOR_SLOT_DECLARATION(ClassName, body) \
-public:                                              \
-	virtual void SDK_THISCALL DestructorSlot(unsigned int) {} \
-protected:                                           \
-	~ClassName() body                                \
+#define DECLARE_DESTRUCTOR_SLOT(ClassName)                                  \
+public:                                                                     \
+	virtual void *SDK_THISCALL DeletingDestructor(unsigned int flags)       \
+	{                                                                       \
+		this->~ClassName();                                                 \
+		if ((flags & 1u) != 0)                                              \
+			::operator delete(static_cast<void *>(this));                   \
+		return this;                                                        \
+	}                                                                       \
+	~ClassName();
+#define DECLARE_INTERFACE_DESTRUCTOR(ClassName)                             \
+public:                                                                     \
+	virtual void *SDK_THISCALL DeletingDestructor(unsigned int) { return this; } \
+protected:                                                                  \
+	~ClassName() {}                                                         \
 public:
 #else
-#define DESTRUCTOR_SLOT_DECLARATION(ClassName, body) \
-public:                                              \
-	virtual ~ClassName() body
+#define DECLARE_DESTRUCTOR_SLOT(ClassName) \
+public:                                    \
+	virtual ~ClassName();
+#define DECLARE_INTERFACE_DESTRUCTOR(ClassName) \
+public:                                         \
+	virtual ~ClassName() {}
 #endif
-#define DECLARE_DESTRUCTOR_SLOT(ClassName) DESTRUCTOR_SLOT_DECLARATION(ClassName, ;)
-#define DECLARE_INTERFACE_DESTRUCTOR(ClassName) DESTRUCTOR_SLOT_DECLARATION(ClassName, {})
 
 // Microsoft's compiler groups a class's overloaded virtuals at the slot of the first one
 // declared, in reverse declaration order; GCC keeps declaration order. MinGW builds the

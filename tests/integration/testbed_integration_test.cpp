@@ -247,7 +247,7 @@ TEST(TestbedIntegration, BadInputGetsOneLineAndTheServerGoesOn)
 		{"plugin_pause x", "plugin_pause: \"x\" is no plugin index (see plugin_print)", ""},
 		{"meta unload 4", "meta unload: no plugin has id 4 (see meta list)", ""},
 		{"meta info x", "meta info: \"x\" is no plugin id (see meta list)", ""},
-		{"meta frobnicate", "usage: meta load PATH | meta unload ID | meta list | meta info ID", ""},
+		{"meta frobnicate", "usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID", ""},
 		{"wait soon", "usage: wait MS (a whole number of milliseconds)", ""},
 		{"exec /nonexistent.cfg", "exec: cannot read /nonexistent.cfg", ""},
 		{"client_cmd x qln_status", "usage: client_cmd INDEX COMMAND [args ...]", ""},

@@ -103,7 +103,7 @@ public:
 		case Step::UnloadQuenchline:
 			raw_slot::Call<void>(m_pServerPlugin, kPluginUnload);
 			// The engine drops a plugin's items before the library goes.
-			SubstituteFactories::cvar.registered.clear();
+			SubstituteFactories::cvar.DropAll();
 			m_quenchline.Close();
 			break;
 		case Step::LoadMirewatch:

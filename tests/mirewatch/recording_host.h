@@ -13,13 +13,18 @@
 class RecordingHost : public ISmmAPI
 {
 public:
-	bool SDK_THISCALL RegisterConCommandBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override
+	bool SDK_THISCALL RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override
 	{
 		const char *pFrom = plugin == pExpectedPlugin ? "" : " from another plugin";
 		trace.push_back(std::string("Register ") + pCommand->GetName() + pFrom);
 		items.push_back(pCommand);
 		KeepForProcess(pCommand);
 		return false; // the plugin must not depend on the answer
+	}
+
+	void SDK_THISCALL UnregisterConCmdBase(ISmmPlugin *, ConCommandBase *pCommand) override
+	{
+		trace.push_back(std::string("Unregister ") + pCommand->GetName());
 	}
 
 	void SDK_THISCALL ConPrint(const char *pText) override { trace.push_back(std::string("ConPrint ") + pText); }

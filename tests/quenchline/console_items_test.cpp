@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console_item_slots.h"
 #include "loaded_plugin.h"
 
 namespace
@@ -25,7 +26,7 @@ TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
 	for (ConCommandBase *pItem : Factories::cvar003.registered)
 	{
 		names.push_back(pItem->GetName());
-		EXPECT_EQ(pItem->GetFlags(), 0x40000) << pItem->GetName();
+		EXPECT_EQ(console_item_slots::Flags(pItem), 0x40000) << pItem->GetName();
 		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
 	}
 	EXPECT_EQ(names, (std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console_item_slots.h"
 #include "console_items.h"
 #include "console_registration.h"
 #include "recording_cvar.h"
@@ -49,7 +50,7 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 	EXPECT_EQ(RegisteredNames(), (std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
 	for (ConCommandBase *pItem : kItems)
 	{
-		EXPECT_EQ(pItem->GetFlags(), FCVAR_PLUGIN_ITEM) << pItem->GetName();
+		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
 		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
 		EXPECT_TRUE(pItem->IsRegistered()) << pItem->GetName();
 	}
@@ -57,27 +58,52 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(g_Cvar.registered.size(), 5u);
 	for (ConCommandBase *pItem : kItems)
-		EXPECT_EQ(pItem->GetFlags(), FCVAR_PLUGIN_ITEM) << pItem->GetName();
+		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
 }
 } // namespace
 
 namespace
 {
 // Runs after the course above, with every item registered: a host that dropped the items
-// while the library stayed in memory gets all five again, once.
-TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMore)
+// while the library stayed in memory gets all five again, once, each variable back at its
+// default as at a fresh load.
+TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTheDefaults)
 {
 	g_Offered = {"VEngineCvar003"};
 	RegisterConsoleItems(Factory);
-	g_Cvar.registered.clear();
+	qln_enable.SetValue("0");
+	qln_log.SetValue("1");
 
+	g_Cvar.DropAll();
 	NoteConsoleItemsDropped();
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(RegisteredNames(), (std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
 	for (ConCommandBase *pItem : kItems)
-		EXPECT_EQ(pItem->GetFlags(), FCVAR_PLUGIN_ITEM) << pItem->GetName();
+	{
+		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
+		EXPECT_TRUE(pItem->IsRegistered()) << pItem->GetName();
+		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
+	}
+	EXPECT_STREQ(qln_enable.GetString(), "1");
+	EXPECT_EQ(qln_enable.GetInt(), 1);
+	EXPECT_STREQ(qln_log.GetString(), "0");
+	EXPECT_EQ(qln_log.GetInt(), 0);
 
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(g_Cvar.registered.size(), 5u);
+}
+
+// A host that keeps the items registered keeps them as they are, values included.
+TEST(ConsoleRegistration, ItemsTheHostKeptAreNotHandedOverAgain)
+{
+	g_Offered = {"VEngineCvar003"};
+	RegisterConsoleItems(Factory);
+	const size_t before = g_Cvar.registered.size();
+	qln_enable.SetValue("0");
+	NoteConsoleItemsDropped();
+	RegisterConsoleItems(Factory);
+	EXPECT_EQ(g_Cvar.registered.size(), before);
+	EXPECT_STREQ(qln_enable.GetString(), "0");
+	qln_enable.SetValue("1");
 }
 } // namespace

@@ -212,10 +212,14 @@ TEST(RawSlots, SmmPluginSlots0To15AroundOneDestructorSlot)
 class RecordingSmmApi : public ISmmAPI
 {
 public:
-	bool SDK_THISCALL RegisterConCommandBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override
+	bool SDK_THISCALL RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override
 	{
 		Note("Register " + Str(plugin) + " " + Str(pCommand));
 		return false;
+	}
+	void SDK_THISCALL UnregisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override
+	{
+		Note("Unregister " + Str(plugin) + " " + Str(pCommand));
 	}
 	void SDK_THISCALL ConPrint(const char *pText) override { Note(std::string("ConPrint ") + pText); }
 	void ConPrintf(const char *pFormat, ...) override
@@ -229,16 +233,17 @@ public:
 	}
 };
 
-TEST(RawSlots, SmmApiSlots9And11And12)
+TEST(RawSlots, SmmApiSlots9To12)
 {
 	RecordingSmmApi api;
 	void *p = static_cast<ISmmAPI *>(&api);
 	g_Trace.clear();
 	EXPECT_FALSE((Call<bool>(p, 9, kFactoryA, kFactoryB)));
+	Call<void>(p, 10, kFactoryB, kFactoryA);
 	Call<void>(p, 11, "plain\n");
 	CallVariadic<void>(p, 12, " %d.%d.%d.%d\t|\t%d\n", 10, 0, 0, 1, -5);
-	const std::vector<std::string> expected = {"Register " + Str(kFactoryA) + " " + Str(kFactoryB), "ConPrint plain\n",
-		"ConPrintf  10.0.0.1\t|\t-5\n"};
+	const std::vector<std::string> expected = {"Register " + Str(kFactoryA) + " " + Str(kFactoryB),
+		"Unregister " + Str(kFactoryB) + " " + Str(kFactoryA), "ConPrint plain\n", "ConPrintf  10.0.0.1\t|\t-5\n"};
 	EXPECT_EQ(g_Trace, expected);
 }
 
@@ -265,25 +270,86 @@ TEST(RawSlots, EngineServerSlots2And54)
 class RecordingCvar : public ICvar
 {
 public:
+	bool SDK_THISCALL Connect(CreateInterfaceFn factory) override
+	{
+		Note("Connect " + Str(reinterpret_cast<void *>(factory)));
+		return true;
+	}
+	void SDK_THISCALL Disconnect() override { Note("Disconnect"); }
+	void *SDK_THISCALL QueryInterface(const char *pName) override
+	{
+		Note(std::string("QueryInterface ") + pName);
+		return this;
+	}
+	InitReturnVal_t SDK_THISCALL Init() override
+	{
+		Note("Init");
+		return INIT_OK;
+	}
+	void SDK_THISCALL Shutdown() override { Note("Shutdown"); }
 	void SDK_THISCALL RegisterConCommandBase(ConCommandBase *pCommandBase) override
 	{
 		Note(std::string("Register ") + pCommandBase->GetName());
 	}
-	void SDK_THISCALL CallGlobalChangeCallbacks(ConVar *pVar, const char *pOldString) override
+	const char *SDK_THISCALL GetCommandLineValue(const char *pName) override
+	{
+		Note(std::string("GetCommandLineValue ") + pName);
+		return "line";
+	}
+	ConVar *SDK_THISCALL FindVar(const char *pName) override
+	{
+		Note(std::string("FindVar ") + pName);
+		return nullptr;
+	}
+	const ConVar *SDK_THISCALL FindVar(const char *pName) const override
+	{
+		Note(std::string("FindVar const ") + pName);
+		return nullptr;
+	}
+	ConCommandBase *SDK_THISCALL GetCommands() override
+	{
+		Note("GetCommands");
+		return nullptr;
+	}
+	void SDK_THISCALL UnlinkVariables(int flag) override { Note("UnlinkVariables " + std::to_string(flag)); }
+	void SDK_THISCALL InstallGlobalChangeCallback(FnChangeCallback callback) override
+	{
+		Note("InstallGlobalChangeCallback " + Str(reinterpret_cast<void *>(callback)));
+	}
+	void SDK_THISCALL CallGlobalChangeCallback(ConVar *pVar, const char *pOldString) override
 	{
 		Note(std::string("Changed ") + pVar->GetName() + " " + pOldString);
 	}
 };
 
-TEST(RawSlots, CvarSlots5And12)
+TEST(RawSlots, CvarAllThirteenSlotsWithTheFindVarPairInEachCompilersOrder)
 {
 	RecordingCvar cvar;
 	ConVar var("raw_slot_var", "1");
 	void *p = static_cast<ICvar *>(&cvar);
+#if defined(PLATFORM_WINDOWS)
+	constexpr int kFindVarConst = 7, kFindVar = 8;
+#else
+	constexpr int kFindVar = 7, kFindVarConst = 8;
+#endif
 	g_Trace.clear();
+	EXPECT_TRUE(Call<bool>(p, 0, kFactoryA));
+	Call<void>(p, 1);
+	EXPECT_EQ(Call<void *>(p, 2, "VEngineCvar003"), p);
+	EXPECT_EQ(Call<int>(p, 3), INIT_OK);
+	Call<void>(p, 4);
 	Call<void>(p, 5, static_cast<ConCommandBase *>(&var));
+	EXPECT_STREQ(Call<const char *>(p, 6, "name"), "line");
+	EXPECT_EQ(Call<void *>(p, kFindVar, "a"), nullptr);
+	EXPECT_EQ(Call<void *>(p, kFindVarConst, "b"), nullptr);
+	EXPECT_EQ(Call<void *>(p, 9), nullptr);
+	Call<void>(p, 10, 4);
+	Call<void>(p, 11, kFactoryB);
 	Call<void>(p, 12, &var, "old");
-	EXPECT_EQ(g_Trace, (std::vector<std::string>{"Register raw_slot_var", "Changed raw_slot_var old"}));
+	const std::vector<std::string> expected = {"Connect " + Str(kFactoryA), "Disconnect", "QueryInterface VEngineCvar003",
+		"Init", "Shutdown", "Register raw_slot_var", "GetCommandLineValue name", "FindVar a", "FindVar const b",
+		"GetCommands", "UnlinkVariables 4", "InstallGlobalChangeCallback " + Str(kFactoryB), "Changed raw_slot_var old"};
+	EXPECT_EQ(g_Trace, expected);
 }
 
 class RecordingAccessor : public IConCommandBaseAccessor
@@ -296,39 +362,13 @@ public:
 	}
 };
 
-void RawSlotHandler()
-{
-	Note("Handler");
-}
-
-TEST(RawSlots, ConsoleItemsAsTheEngineCallsThem)
+TEST(RawSlots, ConCommandBaseAccessorSlot0)
 {
 	RecordingAccessor accessor;
-	ConVar var("raw_slot_item", "3", 0x100, "help text");
-	ConCommand command("raw_slot_command", RawSlotHandler, "command help", 0);
-	constexpr int kDestructor = 0;
+	ConVar var("raw_slot_item", "3", FCVAR_UNREGISTERED);
 	g_Trace.clear();
 	EXPECT_TRUE((Call<bool>(static_cast<IConCommandBaseAccessor *>(&accessor), 0, static_cast<ConCommandBase *>(&var))));
-
-	void *pVar = static_cast<ConCommandBase *>(&var);
-	void *pCommand = static_cast<ConCommandBase *>(&command);
-	EXPECT_FALSE(Call<bool>(pVar, VtableIndex(1, kDestructor)));
-	EXPECT_TRUE(Call<bool>(pCommand, VtableIndex(1, kDestructor)));
-	EXPECT_TRUE(Call<bool>(pVar, VtableIndex(2, kDestructor), 0x100));
-	Call<void>(pVar, VtableIndex(3, kDestructor), 0x40000);
-	EXPECT_EQ(Call<int>(pVar, VtableIndex(4, kDestructor)), 0x40100);
-	EXPECT_STREQ(Call<const char *>(pVar, VtableIndex(5, kDestructor)), "raw_slot_item");
-	EXPECT_STREQ(Call<const char *>(pVar, VtableIndex(6, kDestructor)), "help text");
-	EXPECT_FALSE(Call<bool>(pVar, VtableIndex(7, kDestructor)));
-	EXPECT_EQ(Call<void *>(pCommand, VtableIndex(8, kDestructor)), pVar);
-	Call<void>(pCommand, VtableIndex(9, kDestructor), static_cast<void *>(nullptr));
-	EXPECT_EQ(command.GetNext(), nullptr);
-	Call<void>(pVar, VtableIndex(10, kDestructor), "7.5");
-	EXPECT_STREQ(Call<const char *>(pVar, VtableIndex(11, kDestructor)), "7.5");
-	EXPECT_STREQ(Call<const char *>(pVar, VtableIndex(12, kDestructor)), "3");
-	EXPECT_EQ(var.GetInt(), 7);
-	Call<void>(pCommand, VtableIndex(10, kDestructor));
-	EXPECT_EQ(g_Trace, (std::vector<std::string>{"Accessor raw_slot_item", "Handler"}));
+	EXPECT_EQ(g_Trace, std::vector<std::string>{"Accessor raw_slot_item"});
 }
 
 TEST(RawSlots, MemAllocSlots0To4)
