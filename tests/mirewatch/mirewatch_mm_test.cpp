@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "console_item_slots.h"
+#include "facts_registry.h"
 #include "mirewatch_library.h"
 #include "mirewatch_texts.h"
 #include "receive_slot.h"
@@ -226,6 +227,33 @@ TEST_F(MirewatchPlugin, VariableChangesReachTheEngineThroughVstdlib)
 	console_item_slots::SetValue(Item("mire_enable"), "0");
 	console_item_slots::SetValue(Item("mire_enable"), "0");
 	EXPECT_EQ(cvar.changes, (Lines{"mire_enable:1->0", "mire_enable:0->0"}));
+}
+
+// The items as Metamod:Source and the engine's own code take them, knowing only the hosts'
+// layout: found by name through the next links, set and read through the parent, run, and
+// listed.
+TEST_F(MirewatchPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
+{
+	namespace abi = console_item_slots;
+	FactsRegistry registry;
+	m_Host.pEngineList = &registry;
+	Load();
+	const std::vector<FactsRegistry::Outcome> listed(3, FactsRegistry::Outcome::Listed);
+	EXPECT_EQ(m_Host.outcomes, listed);
+	EXPECT_EQ(registry.Names(), (Lines{"mire_version", "mire_status", "mire_enable"}));
+	EXPECT_STREQ(abi::GetString(registry.Find("MIRE_VERSION")), "1.0.0.0");
+
+	void *pEnable = registry.Find("mire_enable");
+	ASSERT_NE(pEnable, nullptr);
+	m_Host.trace.clear();
+	abi::SetValue(pEnable, "0");
+	EXPECT_EQ(abi::GetInt(pEnable), 0);
+	EXPECT_EQ(m_Host.trace, Lines{kDisableLine});
+	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
+
+	m_Host.trace.clear();
+	abi::Dispatch(registry.Find("mire_status"));
+	EXPECT_EQ(m_Host.trace, (Lines{kDisableLine, kHeaderLine, kFooterLine}));
 }
 
 struct UnloadCase

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "facts_registry.h"
 #include "metamod/ISmmAPI.h"
 #include "tier1/convar.h"
 
@@ -19,6 +20,12 @@ public:
 		trace.push_back(std::string("Register ") + pCommand->GetName() + pFrom);
 		items.push_back(pCommand);
 		KeepForProcess(pCommand);
+		if (pEngineList != nullptr)
+		{
+			// As Metamod:Source does: the next link cleared, then the engine's slot 5.
+			console_item_slots::SetField<void *>(pCommand, console_item_slots::kNext, nullptr);
+			outcomes.push_back(pEngineList->Register(pCommand));
+		}
 		return false; // the plugin must not depend on the answer
 	}
 
@@ -56,6 +63,10 @@ public:
 	std::vector<std::string> trace;
 	std::vector<std::string> formats;
 	std::vector<ConCommandBase *> items;
+	// When set, each item also goes to this engine-side list as it arrives, and the outcome
+	// is kept.
+	FactsRegistry *pEngineList = nullptr;
+	std::vector<FactsRegistry::Outcome> outcomes;
 
 private:
 	// The engine keeps registered items for the life of the process, and so does this

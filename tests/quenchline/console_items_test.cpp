@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console_item_slots.h"
+#include "facts_registry.h"
 #include "loaded_plugin.h"
 
 namespace
@@ -30,6 +31,45 @@ TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
 		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
 	}
 	EXPECT_EQ(names, (std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
+}
+
+// The items as the engine's own code takes them, knowing only the hosts' layout: found by
+// name through the next links, set and read through the parent, run, and listed.
+TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
+{
+	namespace abi = console_item_slots;
+	FactsRegistry registry;
+	Factories::cvar003.pEngineList = &registry;
+	ASSERT_TRUE(Load());
+	Factories::cvar003.pEngineList = nullptr;
+	SetCommandClient(-1);
+	const std::vector<FactsRegistry::Outcome> listed(5, FactsRegistry::Outcome::Listed);
+	EXPECT_EQ(Factories::cvar003.outcomes, listed);
+	EXPECT_EQ(registry.Names(), (std::vector<std::string>{"qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
+
+	void *pEnable = registry.Find("QLN_Enable");
+	ASSERT_NE(pEnable, nullptr);
+	EXPECT_FALSE(abi::IsCommand(pEnable));
+	EXPECT_EQ(abi::GetInt(pEnable), 1);
+	abi::SetValue(pEnable, "0.9");
+	EXPECT_EQ(abi::GetInt(pEnable), 0);
+	EXPECT_STREQ(abi::GetString(pEnable), "0.9");
+	EXPECT_STREQ(abi::GetDefault(pEnable), "1");
+
+	void *pStatus = registry.Find("qln_status");
+	ASSERT_NE(pStatus, nullptr);
+	m_Console.Clear();
+	abi::Dispatch(pStatus);
+	EXPECT_EQ(m_Console.messages, StatusText(false, "", 0));
+
+	// A variable of the same name from elsewhere follows the module's, as the real
+	// registry joins them; a command under a variable's name is refused.
+	ConVar follower("qln_log", "7", FCVAR_UNREGISTERED, "");
+	EXPECT_EQ(registry.Register(&follower), FactsRegistry::Outcome::Linked);
+	abi::SetValue(&follower, "1");
+	EXPECT_EQ(abi::GetInt(registry.Find("qln_log")), 1);
+	ConCommand clash("qln_enable", nullptr, "", FCVAR_UNREGISTERED);
+	EXPECT_EQ(registry.Register(&clash), FactsRegistry::Outcome::Clash);
 }
 
 struct ItemCase

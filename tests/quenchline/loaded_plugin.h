@@ -41,6 +41,7 @@ struct Factories
 		engineServer.gameDirSizes.clear();
 		cvar003.registered.clear();
 		cvar003.changes.clear();
+		cvar003.outcomes.clear();
 		cvar004.registered.clear();
 		cvar004.changes.clear();
 	}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console_item_slots.h"
+#include "facts_registry.h"
 #include "icvar.h"
 #include "tier1/convar.h"
 
@@ -17,7 +18,12 @@ public:
 	void *SDK_THISCALL QueryInterface(const char *) override { return nullptr; }
 	InitReturnVal_t SDK_THISCALL Init() override { return INIT_OK; }
 	void SDK_THISCALL Shutdown() override {}
-	void SDK_THISCALL RegisterConCommandBase(ConCommandBase *pCommandBase) override { registered.push_back(pCommandBase); }
+	void SDK_THISCALL RegisterConCommandBase(ConCommandBase *pCommandBase) override
+	{
+		registered.push_back(pCommandBase);
+		if (pEngineList != nullptr)
+			outcomes.push_back(pEngineList->Register(pCommandBase));
+	}
 	const char *SDK_THISCALL GetCommandLineValue(const char *) override { return nullptr; }
 	ConVar *SDK_THISCALL FindVar(const char *pName) override
 	{
@@ -61,4 +67,8 @@ public:
 
 	std::vector<ConCommandBase *> registered;
 	std::vector<std::string> changes;
+	// When set, each item also goes to this engine-side list as it arrives, and the outcome
+	// is kept.
+	FactsRegistry *pEngineList = nullptr;
+	std::vector<FactsRegistry::Outcome> outcomes;
 };
