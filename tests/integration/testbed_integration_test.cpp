@@ -1,5 +1,6 @@
 // The testbed as a person drives it: console lines on standard input, real UDP from flood,
 // both modules loaded from their libraries.
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -173,6 +174,81 @@ TEST(TestbedIntegration, UnloadingOutOfOrderKeepsTheChainWorking)
 	testbed.Flood({"--sources", "3"});
 	EXPECT_NE(RunUntil(testbed, "qln_status", "Blocked 3 packets total.").find("127.1.0.3         1"), std::string::npos);
 	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(2, 2, 50));
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+// Unloaded beneath mirewatch_mm, quenchline's library stays in memory; loaded again, it
+// starts as a fresh load does, from the defaults, whatever its variables held before.
+TEST(TestbedIntegration, AReloadAfterAPinnedUnloadStartsFromTheDefaults)
+{
+	TestbedSession testbed;
+	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
+		TestbedSession::Module("mirewatch_mm") + "\nqln_enable 0\nqln_log 1");
+	EXPECT_EQ(testbed.Run("plugin_unload 0\nmeta unload 1"), "Unloaded plugin 0\n[-] Mirewatch - Disable\nPlugin 1 unloaded.\n");
+	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")).rfind("Loaded plugin 0: ", 0), 0u);
+	EXPECT_EQ(testbed.Run("qln_enable\nqln_log"),
+		"\"qln_enable\" = \"1\" ( def. \"1\" )\n - Enables the Quenchline plugin\n"
+		"\"qln_log\" = \"0\" ( def. \"0\" )\n - Enables logging of new attackers to file\n");
+	testbed.Flood({"--sources", "2", "--first", "127.5.0.1"});
+	EXPECT_EQ(RunUntil(testbed, "qln_status", "Blocked 2 packets"),
+		QlnStatus(true, {{"127.5.0.1", 1}, {"127.5.0.2", 1}}, 2));
+	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(0, 0, 0));
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+// A second copy of quenchline under another file name: its variables follow the first
+// copy's, as the real registry joins variables of one name, and its commands are the ones
+// that run; when the first copy goes, the second holds its own values again.
+TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
+{
+	TestbedSession testbed;
+	std::string file = TestbedSession::Module("quenchline");
+	for (const char *extension : {".dll", ".so"})
+	{
+		if (std::filesystem::exists(file + extension))
+		{
+			std::filesystem::copy_file(file + extension, testbed.GameDir() / (std::string("quenchline_copy") + extension));
+			break;
+		}
+	}
+	testbed.Run("plugin_load " + file);
+	const std::string loaded = testbed.Run("plugin_load quenchline_copy");
+	const std::string shadowed = "\" is registered already: the newer one runs from now on\n";
+	const std::string followed = "\" is registered already: the new one follows its value\n";
+	EXPECT_EQ(loaded.substr(0, loaded.find("Loaded plugin 1: ")),
+		"Console command \"qln_reset" + shadowed + "Console command \"qln_version" + shadowed +
+			"Console command \"qln_status" + shadowed + "Console variable \"qln_log" + followed +
+			"Console variable \"qln_enable" + followed)
+		<< loaded;
+	EXPECT_NE(loaded.find("Loaded plugin 1: "), std::string::npos) << loaded;
+
+	// One switch for both copies: with it off, empty datagrams reach the engine.
+	testbed.Run("qln_enable 0");
+	testbed.Flood({"--sources", "2"});
+	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "2 datagrams")), NetStats(2, 0, 0));
+	EXPECT_EQ(testbed.Run("qln_status").rfind("Plugin diabled.\n", 0), 0u);
+
+	const std::string own = "\" holds its own value again: the one it followed was unregistered\n";
+	EXPECT_EQ(testbed.Run("plugin_unload 0"),
+		"Console variable \"qln_log" + own + "Console variable \"qln_enable" + own + "Unloaded plugin 0\n");
+	EXPECT_EQ(testbed.Run("qln_enable"), "\"qln_enable\" = \"1\" ( def. \"1\" )\n - Enables the Quenchline plugin\n");
+	const std::string listed = testbed.Run("cvarlist qln");
+	EXPECT_NE(listed.find("\n5 console items\n"), std::string::npos) << listed;
+	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
+	EXPECT_EQ(testbed.Run("cvarlist"), "0 console items\n");
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+TEST(TestbedIntegration, MetaListsAPluginsVariablesAndCommandsByName)
+{
+	TestbedSession testbed;
+	testbed.Run("meta load " + TestbedSession::Module("mirewatch_mm"));
+	EXPECT_EQ(testbed.Run("meta cvars 1"), "Console variables of Mirewatch: 2\n  mire_enable\n  mire_version\n");
+	EXPECT_EQ(testbed.Run("meta cmds 1"), "Console commands of Mirewatch: 1\n  mire_status\n");
+	EXPECT_EQ(testbed.Run("meta cmds 2\nmeta cvars x"),
+		"meta cmds: no plugin has id 2 (see meta list)\nmeta cvars: \"x\" is no plugin id (see meta list)\n");
+	EXPECT_EQ(testbed.Run("meta unload 1"), "[-] Mirewatch - Disable\nPlugin 1 unloaded.\n");
+	EXPECT_EQ(testbed.Run("meta cvars 1\ncvarlist"), "meta cvars: no plugin has id 1 (see meta list)\n0 console items\n");
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 
