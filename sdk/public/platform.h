@@ -32,13 +32,14 @@
 // deleting). On Windows the classes that cross the module boundary therefore declare that one
 // slot themselves and keep the real destructor non-virtual.
 // DECLARE_DESTRUCTOR_SLOT declares a destructor that the class defines; a derived class that
-// has something to destroy declares it again, so that the slot reaches its own destructor.
+// has something to destroy declares it again with DECLARE_DERIVED_DESTRUCTOR_SLOT, so that the
+// slot reaches its own destructor.
 // DECLARE_INTERFACE_DESTRUCTOR is for interfaces: their objects are module-wide statics that
 // no host deletes, so the slot destroys and frees nothing.
 #if defined(PLATFORM_WINDOWS)
-#define DECLARE_DESTRUCTOR_SLOT(ClassName)                                  \
+#define DESTRUCTOR_SLOT_DECLARATION(ClassName, specifier)                  \
 public:                                                                     \
-	virtual void *SDK_THISCALL DeletingDestructor(unsigned int flags)       \
+	virtual void *SDK_THISCALL DeletingDestructor(unsigned int flags) specifier \
 	{                                                                       \
 		this->~ClassName();                                                 \
 		if ((flags & 1u) != 0)                                              \
@@ -53,13 +54,15 @@ protected:                                                                  \
 	~ClassName() {}                                                         \
 public:
 #else
-#define DECLARE_DESTRUCTOR_SLOT(ClassName) \
-public:                                    \
-	virtual ~ClassName();
+#define DESTRUCTOR_SLOT_DECLARATION(ClassName, specifier) \
+public:                                                   \
+	virtual ~ClassName() specifier;
 #define DECLARE_INTERFACE_DESTRUCTOR(ClassName) \
 public:                                         \
 	virtual ~ClassName() {}
 #endif
+#define DECLARE_DESTRUCTOR_SLOT(ClassName) DESTRUCTOR_SLOT_DECLARATION(ClassName, )
+#define DECLARE_DERIVED_DESTRUCTOR_SLOT(ClassName) DESTRUCTOR_SLOT_DECLARATION(ClassName, override)
 
 // Microsoft's compiler groups a class's overloaded virtuals at the slot of the first one
 // declared, in reverse declaration order; GCC keeps declaration order. MinGW builds the

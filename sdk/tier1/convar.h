@@ -162,7 +162,7 @@ public:
 	ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString, bool bMin, float fMin,
 		bool bMax, float fMax, FnChangeCallback callback);
 
-	DECLARE_DESTRUCTOR_SLOT(ConVar) // gives back the text
+	DECLARE_DERIVED_DESTRUCTOR_SLOT(ConVar) // gives back the text
 
 	bool SDK_THISCALL IsCommand() const override;             // 1 / 2
 	bool SDK_THISCALL IsBitSet(int flag) const override;      // 2 / 3
