@@ -105,14 +105,6 @@ ConCommandBase *CvarRegistry::Find(std::string_view name) const
 	return m_list.Find(std::string(name).c_str());
 }
 
-size_t CvarRegistry::Count() const
-{
-	size_t count = 0;
-	for (const ConCommandBase *pItem = m_list.Head(); pItem != nullptr; pItem = pItem->GetNext())
-		++count;
-	return count;
-}
-
 void CvarRegistry::HandOverFollowers(ConVar *pParent)
 {
 	ConVar *pHeir = nullptr;

@@ -47,8 +47,6 @@ public:
 	bool Unregister(ConCommandBase *pItem);
 	// Unregisters whatever the owner still has here and returns those items' names.
 	std::vector<std::string> UnregisterOwnedBy(Owner owner);
-	// Items in the registry's list.
-	size_t Count() const;
 
 	// Items registered through slot 5 while a scope lives belong to its owner.
 	class OwnerScope
