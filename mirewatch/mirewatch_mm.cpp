@@ -114,6 +114,6 @@ void Mirewatch::AllPluginsLoaded()
 bool Mirewatch::RegisterConCommandBase(ConCommandBase *pVar)
 {
 	// The host's answer changes nothing for the plugin.
-	g_pHostApi->RegisterConCommandBase(&g_Mirewatch, pVar);
+	g_pHostApi->RegisterConCmdBase(&g_Mirewatch, pVar);
 	return true;
 }

@@ -31,7 +31,7 @@ std::optional<PluginId> ParseId(const Command &command)
 }
 } // namespace
 
-bool MetamodHost::RegisterConCommandBase(ISmmPlugin *plugin, ConCommandBase *pCommand)
+bool MetamodHost::RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand)
 {
 	if (pCommand == nullptr)
 		return false;

@@ -29,7 +29,7 @@ public:
 	MetamodHost(const MetamodHost &) = delete;
 	MetamodHost &operator=(const MetamodHost &) = delete;
 
-	bool SDK_THISCALL RegisterConCommandBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override; // 9
+	bool SDK_THISCALL RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override; // 9
 	void SDK_THISCALL ConPrint(const char *pText) override;                                          // 11
 	void ConPrintf(const char *pFormat, ...) override;                                               // 12
 

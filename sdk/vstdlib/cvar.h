@@ -12,9 +12,9 @@ class ICvar;
 #define VSTDLIB_API extern "C" DLL_IMPORT_DECL
 #endif
 
-// The console-variable interface the engine installed, or null before it did.
+// The console-variable interface installed with SetCVarIF, else vstdlib's own; never null.
 VSTDLIB_API ICvar *GetCVarIF(void);
-// Called by the engine once its console-variable registry exists.
+// Installs the engine's console-variable interface; null puts vstdlib's own back.
 VSTDLIB_API void SetCVarIF(ICvar *pCvar);
 
 #endif // VSTDLIB_CVAR_H

@@ -1,11 +1,13 @@
-// The vstdlib stand-in: hands out the console-variable interface that the engine installed.
+// The vstdlib stand-in: hands out the console-variable interface that the engine installed,
+// or vstdlib's own.
 #include <atomic>
 
 #include "vstdlib/cvar.h"
+#include "vstdlib/default_cvar.h"
 
 namespace
 {
-std::atomic<ICvar *> s_pCvar{nullptr};
+std::atomic<ICvar *> s_pCvar{VStdLib_DefaultCvar()};
 }
 
 ICvar *GetCVarIF(void)
@@ -15,5 +17,5 @@ ICvar *GetCVarIF(void)
 
 void SetCVarIF(ICvar *pCvar)
 {
-	s_pCvar.store(pCvar);
+	s_pCvar.store(pCvar != nullptr ? pCvar : VStdLib_DefaultCvar());
 }

@@ -13,7 +13,7 @@
 class RecordingHost : public ISmmAPI
 {
 public:
-	bool SDK_THISCALL RegisterConCommandBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override
+	bool SDK_THISCALL RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override
 	{
 		const char *pFrom = plugin == pExpectedPlugin ? "" : " from another plugin";
 		trace.push_back(std::string("Register ") + pCommand->GetName() + pFrom);
