@@ -10,7 +10,6 @@
 #define PLAPI_VERSION 10
 #define PLAPI_NAME "ISmmPlugin"
 
-class ISmmAPI;
 
 class ISmmPlugin
 {

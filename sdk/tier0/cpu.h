@@ -25,7 +25,15 @@ struct CPUInformation
 	char *m_szProcessorID; // the processor's vendor string
 };
 
-// The same object every call, filled in at the first.
+// The same object every call, filled in at the first. A reference returned with C linkage,
+// as the real export has it; clang warns about that form.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wreturn-type-c-linkage"
+#endif
 TIER0_API const CPUInformation &GetCPUInformation(void);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 #endif // TIER0_CPU_H

@@ -10,7 +10,7 @@ mkdir -p "$work"
 # No host C library: only clang's own freestanding headers (stddef.h) are visible.
 "$clang" -target i686-pc-windows-msvc -std=c++20 -nostdinc -isystem "$("$clang" -print-resource-dir)/include" \
   -I"$project/sdk" -I"$project/sdk/public" -I"$project/common" -I"$project/utils/quenchline" -I"$project/mirewatch" \
-  -I"$here" -Wno-return-type-c-linkage \
+  -I"$here" \
   -Xclang -fdump-vtable-layouts -Xclang -fdump-record-layouts \
   -emit-llvm -S -o /dev/null "$here/layout_probe.cpp" >"$work/clang_layouts.txt"
 
