@@ -10,6 +10,8 @@
 
 #include <stddef.h>
 
+#include <typeinfo>
+
 #include <gtest/gtest.h>
 
 #include "tier0/memalloc.h"
@@ -17,7 +19,7 @@
 class ReleaseOnlyMemAlloc
 {
 public:
-	ReleaseOnlyMemAlloc() : m_Object{kTable, this}, m_pReal(g_pMemAlloc)
+	ReleaseOnlyMemAlloc() : m_Object{s_Table.entries, this}, m_pReal(g_pMemAlloc)
 	{
 		g_pMemAlloc = reinterpret_cast<IMemAlloc *>(&m_Object);
 	}
@@ -132,7 +134,22 @@ private:
 		return reinterpret_cast<const void *>(fn);
 	}
 
-	static inline const void *const kTable[30] = {
+	// Names the table's type for checks of the dynamic type; never made.
+	class TypeOfTable : public IMemAlloc
+	{
+	};
+
+	// The two words GCC's ABI keeps in front of a vtable's first entry (offset to the
+	// complete object, type information), so that UBSan's check of the dynamic type at
+	// each call sees an IMemAlloc; the callers themselves read only the entries.
+	struct Table
+	{
+		ptrdiff_t offsetToTop;
+		const std::type_info *pType;
+		const void *entries[30];
+	};
+
+	static inline const Table s_Table = {0, &typeid(TypeOfTable), {
 #if defined(PLATFORM_WINDOWS)
 		// Each name's overloads grouped at its first, the debug form first.
 		E(Entry::AllocDebug), E(Entry::Alloc), E(Entry::ReallocDebug), E(Entry::Realloc), E(Entry::FreeDebug),
@@ -146,7 +163,7 @@ private:
 		E(Entry::CrtCheckMemory), E(Entry::CrtSetDbgFlag), E(Entry::CrtMemCheckpoint), E(Entry::DumpStats),
 		E(Entry::CrtSetReportFile), E(Entry::CrtSetReportHook), E(Entry::CrtDbgReport), E(Entry::heapchk),
 		E(Entry::IsDebugHeap), E(Entry::GetActualDbgInfo), E(Entry::RegisterAllocation),
-		E(Entry::RegisterDeallocation), E(Entry::GetVersion), E(Entry::CompactHeap), E(Entry::SetAllocFailHandler)};
+		E(Entry::RegisterDeallocation), E(Entry::GetVersion), E(Entry::CompactHeap), E(Entry::SetAllocFailHandler)}};
 
 	Object m_Object;
 	IMemAlloc *m_pReal;
