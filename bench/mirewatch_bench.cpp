@@ -4,7 +4,7 @@
 #include "attacker_list.h"
 #include "count_receive.h"
 #include "support/substitute_receive.h"
-#include "tier0/memalloc.h"
+#include "tier0/memalloc_stats.h"
 
 using namespace bench_support;
 
@@ -36,11 +36,11 @@ void BM_MirewatchKnownSendersRandom(benchmark::State &state)
 {
 	const auto count = static_cast<std::uint32_t>(state.range(0));
 	Prepare(count, RandomVisits(count, 1 << 22));
-	const size_t allocationsBefore = g_pMemAlloc->AllocationCount();
+	const size_t allocationsBefore = StandInMemAlloc_AllocationCount();
 	for (auto _ : state)
 		benchmark::DoNotOptimize(CallCounter());
 	state.counters["datagrams_per_iteration"] = 1;
-	state.counters["allocations"] = static_cast<double>(g_pMemAlloc->AllocationCount() - allocationsBefore);
+	state.counters["allocations"] = static_cast<double>(StandInMemAlloc_AllocationCount() - allocationsBefore);
 	ClearAttackers();
 }
 BENCHMARK(BM_MirewatchKnownSendersRandom)->Arg(1)->Arg(1000)->Arg(100000)->Arg(1000000);
@@ -70,9 +70,9 @@ void BM_MirewatchHeapPerSender(benchmark::State &state)
 	for (auto _ : state)
 	{
 		ClearAttackers();
-		const size_t before = g_pMemAlloc->BytesInUse();
+		const size_t before = StandInMemAlloc_BytesInUse();
 		Prepare(count, AllSenders(1));
-		bytesPerSender = static_cast<double>(g_pMemAlloc->BytesInUse() - before) / static_cast<double>(g_AttackerList.Count());
+		bytesPerSender = static_cast<double>(StandInMemAlloc_BytesInUse() - before) / static_cast<double>(g_AttackerList.Count());
 	}
 	state.counters["heap_bytes_per_sender"] = bytesPerSender;
 	state.counters["recorded_senders"] = static_cast<double>(g_AttackerList.Count());

@@ -4,7 +4,7 @@
 # them too (the benchmark and fuzzing targets do).
 set -euo pipefail
 
-packages=(make cmake g++ googletest libgtest-dev g++-mingw-w64-i686 wine wine32:i386 valgrind "$@")
+packages=(make cmake g++ googletest libgtest-dev g++-mingw-w64-i686 wine wine32:i386 valgrind clang python3 "$@")
 
 missing=()
 for package in "${packages[@]}"; do

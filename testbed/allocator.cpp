@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console.h"
-#include "tier0/memalloc.h"
+#include "tier0/memalloc_stats.h"
 
 namespace testbed
 {
@@ -15,8 +15,8 @@ void AddAllocatorCommands(Console &console)
 			PrintError("usage: mem_stats\n");
 			return;
 		}
-		Print("mem_stats: " + std::to_string(g_pMemAlloc->BytesInUse()) + " bytes in use, " +
-			std::to_string(g_pMemAlloc->AllocationCount()) + " allocations made\n");
+		Print("mem_stats: " + std::to_string(StandInMemAlloc_BytesInUse()) + " bytes in use, " +
+			std::to_string(StandInMemAlloc_AllocationCount()) + " allocations made\n");
 	});
 }
 } // namespace testbed

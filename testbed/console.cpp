@@ -17,10 +17,11 @@ constexpr int kMaxExecDepth = 16;
 // Client indices the engine hands out: one slot per player, at most 255 players.
 constexpr int kMaxClients = 255;
 
-void WriteToStdout(SpewType_t, const char *pText)
+SpewRetval_t WriteToStdout(SpewType_t, const char *pText)
 {
 	std::fputs(pText, stdout);
 	std::fflush(stdout);
+	return SPEW_CONTINUE;
 }
 
 bool IsBlank(char c)

@@ -27,7 +27,7 @@ Result<Network> Network::Open(std::uint16_t port)
 	if (!socket->SetNonBlocking(error))
 		return Error{"cannot make the UDP socket non-blocking: " + error};
 	const int granted = socket->SetReceiveBuffer(kReceiveBufferBytes);
-	return Network(std::move(*socket), granted);
+	return Network(std::move(*socket), granted, ReadReceiveSlot());
 }
 
 void Network::GuardReceiveSlot()
@@ -37,7 +37,7 @@ void Network::GuardReceiveSlot()
 	const ReceiveHook pfnSlot = ReadReceiveSlot();
 	if (pfnSlot != nullptr && dynlib::IsInLoadedImage(reinterpret_cast<const void *>(pfnSlot)))
 		return;
-	GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom);
+	GiveBackReceiveSlot(m_pfnEngineReceive);
 	PrintError("The receive slot held a function of an unloaded module; the engine's own receive is back in it\n");
 }
 

@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "result.h"
 #include "payload_digest.h"
+#include "receive_slot.h"
 #include "udp_socket.h"
 
 namespace testbed
@@ -36,7 +37,10 @@ private:
 	// Datagrams per tenth of a second over the last second, for the rate.
 	static constexpr int kRateBuckets = 10;
 
-	Network(udp::Socket socket, int receiveBufferBytes) : m_socket(std::move(socket)), m_receiveBufferBytes(receiveBufferBytes) {}
+	Network(udp::Socket socket, int receiveBufferBytes, ReceiveHook pfnEngineReceive)
+		: m_socket(std::move(socket)), m_receiveBufferBytes(receiveBufferBytes), m_pfnEngineReceive(pfnEngineReceive)
+	{
+	}
 	void GuardReceiveSlot();
 	void CountDatagram(Clock::time_point now);
 	void PrintStats(Clock::time_point now);
@@ -44,6 +48,8 @@ private:
 
 	udp::Socket m_socket;
 	int m_receiveBufferBytes;
+	// What tier0 had in the receive slot when the server opened its port, before any module.
+	ReceiveHook m_pfnEngineReceive;
 	std::uint64_t m_empty = 0;
 	std::uint64_t m_withPayload = 0;
 	std::uint64_t m_payloadBytes = 0;

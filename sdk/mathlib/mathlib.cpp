@@ -33,11 +33,11 @@ void MathLib_Init(float gamma, float texGamma, float brightness, int overbright,
 		s_State.m_TexGammaTable[i] = ClampToByte((pow(linear, exponent) + brightness) * 255.0);
 	}
 
-	const CPUInformation *pCpu = GetCPUInformation();
-	s_State.m_b3DNowEnabled = bAllow3DNow && pCpu->m_b3DNow;
-	s_State.m_bSSEEnabled = bAllowSSE && pCpu->m_bSSE;
-	s_State.m_bSSE2Enabled = bAllowSSE2 && pCpu->m_bSSE2;
-	s_State.m_bMMXEnabled = bAllowMMX && pCpu->m_bMMX;
+	const CPUInformation &cpu = GetCPUInformation();
+	s_State.m_b3DNowEnabled = bAllow3DNow && cpu.m_b3DNow;
+	s_State.m_bSSEEnabled = bAllowSSE && cpu.m_bSSE;
+	s_State.m_bSSE2Enabled = bAllowSSE2 && cpu.m_bSSE2;
+	s_State.m_bMMXEnabled = bAllowMMX && cpu.m_bMMX;
 	s_State.m_bInitialized = true;
 }
 

@@ -38,7 +38,10 @@ public:
 	virtual PLUGIN_RESULT SDK_THISCALL ClientCommand(edict_t *pEntity) = 0;                              // 15
 	virtual PLUGIN_RESULT SDK_THISCALL NetworkIDValidated(const char *pszUserName, const char *pszNetworkID) = 0; // 16
 	virtual void SDK_THISCALL OnQueryCvarValueFinished(QueryCvarCookie_t iCookie, edict_t *pPlayerEntity,
-		EQueryCvarValueStatus eStatus, const char *pCvarName, const char *pCvarValue) = 0;               // 17
+		EQueryCvarValueStatus eStatus, const char *pCvarName, const char *pCvarValue)
+	{
+		(void)iCookie, (void)pPlayerEntity, (void)eStatus, (void)pCvarName, (void)pCvarValue;
+	} // 17, added with revision 002
 
 protected:
 	~IServerPluginCallbacks() {}

@@ -7,15 +7,28 @@
 enum SpewType_t
 {
 	SPEW_MESSAGE = 0,
-	SPEW_WARNING = 1
+	SPEW_WARNING,
+	SPEW_ASSERT,
+	SPEW_ERROR,
+	SPEW_LOG,
+
+	SPEW_TYPE_COUNT
+};
+
+// What the output function asks tier0 to do after the text.
+enum SpewRetval_t
+{
+	SPEW_DEBUGGER = 0,
+	SPEW_CONTINUE,
+	SPEW_ABORT // ends the process
 };
 
 // Receives each formatted text. Without one installed, messages go to stdout and
 // warnings to stderr.
-typedef void (*SpewOutputFn)(SpewType_t type, const char *pText);
+typedef SpewRetval_t (*SpewOutputFunc_t)(SpewType_t spewType, const char *pMsg);
 
 TIER0_API void Msg(const char *pMsg, ...) __attribute__((format(printf, 1, 2)));
 TIER0_API void Warning(const char *pMsg, ...) __attribute__((format(printf, 1, 2)));
-TIER0_API void SpewOutputFunc(SpewOutputFn func);
+TIER0_API void SpewOutputFunc(SpewOutputFunc_t func);
 
 #endif // TIER0_DBG_H

@@ -6,31 +6,22 @@
 
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
+#include "tier0/memalloc_stats.h"
 #include "tier0/os.h"
 #include "tier0/vcr.h"
 
 namespace
 {
-void PlaceholderSlot() {}
-
-VCR_t MakeDefaultTable()
-{
-	VCR_t table;
-	for (VCRPlaceholderFn &slot : table.m_Reserved0)
-		slot = PlaceholderSlot;
-	for (VCRPlaceholderFn &slot : table.m_Reserved1)
-		slot = PlaceholderSlot;
-	for (VCRPlaceholderFn &slot : table.m_Reserved2)
-		slot = PlaceholderSlot;
+// Only the two slots the stand-in engine calls have a function; the stand-in makes no
+// other system call through the table, and the real Linux library leaves entries null too.
+constinit VCR_t s_VCR = [] {
+	VCR_t table = {};
 	table.Hook_recvfrom = Tier0_SystemReceive;
 	table.Hook_LocalTime = Tier0_SystemLocalTime;
 	return table;
-}
+}();
 
-const VCR_t s_DefaultTable = MakeDefaultTable();
-VCR_t s_ActiveTable = s_DefaultTable;
-
-std::atomic<SpewOutputFn> s_SpewOutput{nullptr};
+std::atomic<SpewOutputFunc_t> s_SpewOutput{nullptr};
 
 void Spew(SpewType_t type, const char *pFormat, va_list args)
 {
@@ -54,15 +45,28 @@ void Spew(SpewType_t type, const char *pFormat, va_list args)
 		pText = pHeapText;
 	}
 
-	if (SpewOutputFn output = s_SpewOutput.load())
-		output(type, pText);
+	SpewRetval_t result = SPEW_CONTINUE;
+	if (SpewOutputFunc_t output = s_SpewOutput.load())
+		result = output(type, pText);
 	else
 	{
-		FILE *stream = type == SPEW_WARNING ? stderr : stdout;
+		FILE *stream = type == SPEW_MESSAGE ? stdout : stderr;
 		fputs(pText, stream);
 		fflush(stream);
 	}
 	free(pHeapText);
+	if (result == SPEW_ABORT)
+		abort();
+}
+
+// A slot that neither module may call: the debug forms with a file and a line, and the
+// heap-debugging entries. A call through a wrong slot ends the process with its name
+// instead of passing by chance.
+[[noreturn]] void Refuse(const char *pSlot)
+{
+	fprintf(stderr, "tier0: IMemAlloc::%s called; only Alloc(n), Realloc(p, n) and Free(p) serve\n", pSlot);
+	fflush(stderr);
+	abort();
 }
 
 // Each block carries its size in front, so that the statistics can be kept exactly.
@@ -105,8 +109,51 @@ public:
 		free(pBlock);
 	}
 
-	size_t SDK_THISCALL BytesInUse() override { return m_BytesInUse.load(); }
-	size_t SDK_THISCALL AllocationCount() override { return m_Allocations.load(); }
+	void *SDK_THISCALL Alloc(size_t, const char *, int) override { Refuse("Alloc(size, file, line)"); }
+	void *SDK_THISCALL Realloc(void *, size_t, const char *, int) override { Refuse("Realloc(p, size, file, line)"); }
+	void SDK_THISCALL Free(void *, const char *, int) override { Refuse("Free(p, file, line)"); }
+	void *SDK_THISCALL Expand_NoLongerSupported(void *, size_t) override { Refuse("Expand_NoLongerSupported"); }
+	void *SDK_THISCALL Expand_NoLongerSupported(void *, size_t, const char *, int) override
+	{
+		Refuse("Expand_NoLongerSupported(p, size, file, line)");
+	}
+	size_t SDK_THISCALL GetSize(void *) override { Refuse("GetSize"); }
+	void SDK_THISCALL PushAllocDbgInfo(const char *, int) override { Refuse("PushAllocDbgInfo"); }
+	void SDK_THISCALL PopAllocDbgInfo() override { Refuse("PopAllocDbgInfo"); }
+	long SDK_THISCALL CrtSetBreakAlloc(long) override { Refuse("CrtSetBreakAlloc"); }
+	int SDK_THISCALL CrtSetReportMode(int, int) override { Refuse("CrtSetReportMode"); }
+	int SDK_THISCALL CrtIsValidHeapPointer(const void *) override { Refuse("CrtIsValidHeapPointer"); }
+	int SDK_THISCALL CrtIsValidPointer(const void *, unsigned int, int) override { Refuse("CrtIsValidPointer"); }
+	int SDK_THISCALL CrtCheckMemory() override { Refuse("CrtCheckMemory"); }
+	int SDK_THISCALL CrtSetDbgFlag(int) override { Refuse("CrtSetDbgFlag"); }
+	void SDK_THISCALL CrtMemCheckpoint(_CrtMemState *) override { Refuse("CrtMemCheckpoint"); }
+	void SDK_THISCALL DumpStats() override { Refuse("DumpStats"); }
+	void *SDK_THISCALL CrtSetReportFile(int, void *) override { Refuse("CrtSetReportFile"); }
+	void *SDK_THISCALL CrtSetReportHook(void *) override { Refuse("CrtSetReportHook"); }
+	int SDK_THISCALL CrtDbgReport(int, const char *, int, const char *, const char *) override
+	{
+		Refuse("CrtDbgReport");
+	}
+	int SDK_THISCALL heapchk() override { Refuse("heapchk"); }
+	bool SDK_THISCALL IsDebugHeap() override { Refuse("IsDebugHeap"); }
+	void SDK_THISCALL GetActualDbgInfo(const char *&, int &) override { Refuse("GetActualDbgInfo"); }
+	void SDK_THISCALL RegisterAllocation(const char *, int, int, int, unsigned) override
+	{
+		Refuse("RegisterAllocation");
+	}
+	void SDK_THISCALL RegisterDeallocation(const char *, int, int, int, unsigned) override
+	{
+		Refuse("RegisterDeallocation");
+	}
+	int SDK_THISCALL GetVersion() override { Refuse("GetVersion"); }
+	void SDK_THISCALL CompactHeap() override { Refuse("CompactHeap"); }
+	MemAllocFailHandler_t SDK_THISCALL SetAllocFailHandler(MemAllocFailHandler_t) override
+	{
+		Refuse("SetAllocFailHandler");
+	}
+
+	size_t BytesInUse() const { return m_BytesInUse.load(); }
+	size_t AllocationCount() const { return m_Allocations.load(); }
 
 private:
 	static constexpr size_t kHeader = 16; // keeps the caller's block aligned for any type
@@ -118,12 +165,17 @@ private:
 CStdMemAlloc s_MemAlloc;
 } // namespace
 
-VCR_t *g_pVCR = &s_ActiveTable;
+VCR_t *g_pVCR = &s_VCR;
 IMemAlloc *g_pMemAlloc = &s_MemAlloc;
 
-const VCR_t *VCR_GetDefaultTable(void)
+size_t StandInMemAlloc_BytesInUse(void)
 {
-	return &s_DefaultTable;
+	return s_MemAlloc.BytesInUse();
+}
+
+size_t StandInMemAlloc_AllocationCount(void)
+{
+	return s_MemAlloc.AllocationCount();
 }
 
 void Msg(const char *pMsg, ...)
@@ -142,7 +194,7 @@ void Warning(const char *pMsg, ...)
 	va_end(args);
 }
 
-void SpewOutputFunc(SpewOutputFn func)
+void SpewOutputFunc(SpewOutputFunc_t func)
 {
 	s_SpewOutput.store(func);
 }

@@ -14,6 +14,7 @@
 #include "receive_slot.h"
 #include "recording_host.h"
 #include "scripted_receive.h"
+#include "tier0_receive.h"
 
 using Trace = std::vector<std::string>;
 using scripted_receive::Play;
@@ -37,7 +38,7 @@ protected:
 
 	void TearDown() override
 	{
-		GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom);
+		GiveBackReceiveSlot(g_pfnTier0Receive);
 		m_Mirewatch.reset();
 		m_Quenchline.reset();
 	}

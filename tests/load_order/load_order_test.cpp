@@ -21,6 +21,7 @@
 #include "receive_slot.h"
 #include "recording_host.h"
 #include "scripted_receive.h"
+#include "tier0_receive.h"
 
 namespace load_order
 {
@@ -297,7 +298,7 @@ std::string TestName(const testing::TestParamInfo<std::vector<Step>> &info)
 class LoadOrder : public testing::TestWithParam<std::vector<Step>>
 {
 protected:
-	void TearDown() override { GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom); }
+	void TearDown() override { GiveBackReceiveSlot(g_pfnTier0Receive); }
 };
 
 // The module files as built. Once an order has pinned a library it stays in memory for the

@@ -5,7 +5,7 @@
 
 #include "attacker_list.h"
 #include "refusing_mem_alloc.h"
-#include "tier0/memalloc.h"
+#include "tier0/memalloc_stats.h"
 
 namespace
 {
@@ -39,12 +39,12 @@ bool Holds(const AttackerRecord &r, const Sender &s, int packets)
 
 TEST(AttackerList, EmptyListFindsNobodyAndHoldsNoStorage)
 {
-	const size_t before = g_pMemAlloc->BytesInUse();
+	const size_t before = StandInMemAlloc_BytesInUse();
 	AttackerList list;
 	EXPECT_EQ(list.Count(), 0u);
 	EXPECT_EQ(list.Find(10, 0, 0, 1), nullptr);
 	EXPECT_EQ(list.Find(0, 0, 0, 0), nullptr);
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
 }
 
 TEST(AttackerList, RecordStartsAtOneAndMatchesOnlyAllFourOctets)
@@ -94,14 +94,14 @@ TEST(AttackerList, ExtremeOctetsAreSendersLikeAnyOther)
 
 TEST(AttackerList, HeapPerSenderStaysWithin64BytesAtEveryCount)
 {
-	const size_t before = g_pMemAlloc->BytesInUse();
+	const size_t before = StandInMemAlloc_BytesInUse();
 	AttackerList list;
 	size_t worstCount = 0;
 	double worst = 0.0;
 	for (int n = 1; n <= 150000; ++n)
 	{
 		ASSERT_TRUE(Append(list, SenderFor(n)));
-		const double perSender = static_cast<double>(g_pMemAlloc->BytesInUse() - before) / n;
+		const double perSender = static_cast<double>(StandInMemAlloc_BytesInUse() - before) / n;
 		if (perSender > worst)
 		{
 			worst = perSender;
@@ -113,30 +113,30 @@ TEST(AttackerList, HeapPerSenderStaysWithin64BytesAtEveryCount)
 
 TEST(AttackerList, ClearGivesBackAllStorageAndStartsAfresh)
 {
-	const size_t before = g_pMemAlloc->BytesInUse();
+	const size_t before = StandInMemAlloc_BytesInUse();
 	AttackerList list;
 	for (int i = 0; i < 1000; ++i)
 		ASSERT_TRUE(Append(list, SenderFor(i)));
 	list.Clear();
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
 	EXPECT_EQ(list.Count(), 0u);
 	EXPECT_EQ(Find(list, SenderFor(0)), nullptr);
 
 	ASSERT_TRUE(Append(list, SenderFor(1)));
 	EXPECT_TRUE(Holds(list.Get(0), SenderFor(1), 1));
 	list.Clear();
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
 }
 
 TEST(AttackerList, DestructionGivesBackAllStorage)
 {
-	const size_t before = g_pMemAlloc->BytesInUse();
+	const size_t before = StandInMemAlloc_BytesInUse();
 	{
 		AttackerList list;
 		for (int i = 0; i < 100; ++i)
 			ASSERT_TRUE(Append(list, SenderFor(i)));
 	}
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
 }
 
 // Growth takes two blocks, the new table and the longer order; either may be refused.
@@ -158,11 +158,11 @@ TEST_P(AttackerListRefused, GrowthThatCannotAllocateChangesNothing)
 	{
 		ASSERT_LT(next, 4 * kKept) << "the list never grew";
 		refusing.Allow(GetParam());
-		before = g_pMemAlloc->BytesInUse();
+		before = StandInMemAlloc_BytesInUse();
 		if (!Append(list, SenderFor(next)))
 			break;
 	}
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
 	ASSERT_EQ(list.Count(), static_cast<size_t>(next));
 	EXPECT_EQ(Find(list, SenderFor(next)), nullptr);
 	for (int i = 0; i < next; ++i)
@@ -177,7 +177,7 @@ TEST_P(AttackerListRefused, GrowthThatCannotAllocateChangesNothing)
 
 TEST_P(AttackerListRefused, FirstSenderThatCannotBeStoredLeavesListEmpty)
 {
-	const size_t before = g_pMemAlloc->BytesInUse();
+	const size_t before = StandInMemAlloc_BytesInUse();
 	AttackerList list;
 	{
 		RefusingMemAlloc refusing(GetParam());
@@ -185,7 +185,7 @@ TEST_P(AttackerListRefused, FirstSenderThatCannotBeStoredLeavesListEmpty)
 	}
 	EXPECT_EQ(list.Count(), 0u);
 	EXPECT_EQ(list.Find(10, 0, 0, 1), nullptr);
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(BlocksAllowed, AttackerListRefused, testing::Values(0, 1));

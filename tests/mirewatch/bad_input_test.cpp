@@ -13,6 +13,7 @@
 #include "receive_slot.h"
 #include "recording_host.h"
 #include "scripted_receive.h"
+#include "tier0_receive.h"
 
 using Lines = std::vector<std::string>;
 
@@ -49,7 +50,7 @@ protected:
 	{
 		if (m_Library)
 			m_Library->Unload();
-		GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom);
+		GiveBackReceiveSlot(g_pfnTier0Receive);
 		m_Library.reset();
 	}
 

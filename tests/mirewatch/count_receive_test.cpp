@@ -7,7 +7,7 @@
 
 #include "counter_fixture.h"
 #include "refusing_mem_alloc.h"
-#include "tier0/memalloc.h"
+#include "tier0/memalloc_stats.h"
 
 using scripted_receive::EngineReceive;
 using scripted_receive::g_Calls;
@@ -142,12 +142,12 @@ TEST_F(CountReceiveTest, KnownSenderAllocatesNothing)
 		script.push_back({0, {10, 1, static_cast<unsigned char>(i >> 8), static_cast<unsigned char>(i & 0xFF)}, 1});
 	Play(script);
 
-	const size_t allocations = g_pMemAlloc->AllocationCount();
-	const size_t bytes = g_pMemAlloc->BytesInUse();
+	const size_t allocations = StandInMemAlloc_AllocationCount();
+	const size_t bytes = StandInMemAlloc_BytesInUse();
 	for (int i = 0; i < kSenders; ++i)
 		ASSERT_EQ(EngineReceive(), 25);
-	EXPECT_EQ(g_pMemAlloc->AllocationCount(), allocations);
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), bytes);
+	EXPECT_EQ(StandInMemAlloc_AllocationCount(), allocations);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), bytes);
 	for (int i = 0; i < kSenders; ++i)
 		ASSERT_EQ(g_AttackerList.Find(10, 1, i >> 8, i & 0xFF)->packets, 2) << i;
 }

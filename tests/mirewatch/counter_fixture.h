@@ -14,6 +14,7 @@
 #include "mirewatch_texts.h"
 #include "recording_host.h"
 #include "scripted_receive.h"
+#include "tier0_receive.h"
 
 class CounterTest : public testing::Test
 {
@@ -31,7 +32,7 @@ protected:
 	{
 		RemoveHook();
 		ClearAttackers();
-		GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom);
+		GiveBackReceiveSlot(g_pfnTier0Receive);
 		g_pHostApi = nullptr;
 	}
 

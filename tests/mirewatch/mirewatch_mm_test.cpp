@@ -13,7 +13,8 @@
 #include "recording_cvar.h"
 #include "recording_host.h"
 #include "scripted_receive.h"
-#include "tier0/memalloc.h"
+#include "tier0/memalloc_stats.h"
+#include "tier0_receive.h"
 #include "vstdlib/cvar.h"
 
 using Lines = std::vector<std::string>;
@@ -60,7 +61,7 @@ protected:
 	{
 		if (m_bLoaded)
 			m_Library->Unload();
-		GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom);
+		GiveBackReceiveSlot(g_pfnTier0Receive);
 		m_Library.reset();
 		SetCVarIF(nullptr);
 	}
@@ -302,7 +303,7 @@ TEST_F(MirewatchPlugin, PauseUnpauseAndQueriesChangeNothing)
 }
 TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
 {
-	const size_t before = g_pMemAlloc->BytesInUse();
+	const size_t before = StandInMemAlloc_BytesInUse();
 	Load();
 	std::vector<scripted_receive::Step> script;
 	for (unsigned char i = 0; i < 100; ++i)
@@ -311,12 +312,12 @@ TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
 	while (EngineReceive() == 25)
 	{
 	}
-	EXPECT_GT(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_GT(StandInMemAlloc_BytesInUse(), before);
 
 	// As if the host dropped the library without unloading the plugin first.
 	GiveBackReceiveSlot(scripted_receive::Base);
 	m_bLoaded = false;
 	m_Library.reset();
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "mirewatch_mm.h"
 #include "mirewatch_texts.h"
 #include "scripted_receive.h"
+#include "tier0_receive.h"
 
 namespace
 {
@@ -74,7 +75,7 @@ CountReceiveDriver::~CountReceiveDriver()
 {
 	RemoveHook();
 	ClearAttackers();
-	GiveBackReceiveSlot(VCR_GetDefaultTable()->Hook_recvfrom);
+	GiveBackReceiveSlot(g_pfnTier0Receive);
 	g_pHostApi = nullptr;
 }
 

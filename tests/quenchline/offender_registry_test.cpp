@@ -5,6 +5,7 @@
 #include "allocator_substitute.h"
 #include "offender_registry.h"
 #include "sender_address.h"
+#include "tier0/memalloc_stats.h"
 
 namespace
 {
@@ -119,15 +120,15 @@ TEST(OffenderRegistryStorage, LookingUpAndCountingNeverAsksForStorage)
 
 TEST(OffenderRegistryStorage, ClearGivesListBackAndIndexKeepsItsStorage)
 {
-	const size_t before = g_pMemAlloc->BytesInUse();
+	const size_t before = StandInMemAlloc_BytesInUse();
 	size_t afterClear = 0;
 	{
 		OffenderRegistry registry;
 		for (int i = 0; i < 500; ++i)
 			registry.Add(NthAddress(i));
-		const size_t filled = g_pMemAlloc->BytesInUse();
+		const size_t filled = StandInMemAlloc_BytesInUse();
 		registry.Clear();
-		afterClear = g_pMemAlloc->BytesInUse();
+		afterClear = StandInMemAlloc_BytesInUse();
 		EXPECT_LT(afterClear, filled);
 		EXPECT_GT(afterClear, before); // the index
 
@@ -135,16 +136,16 @@ TEST(OffenderRegistryStorage, ClearGivesListBackAndIndexKeepsItsStorage)
 		registry.Add(A);
 		EXPECT_EQ(allocator.requests, 1); // only the list starts again
 	}
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
 }
 
 TEST(OffenderRegistryStorage, FullRegistryCostsWellUnder64BytesPerSender)
 {
-	const size_t before = g_pMemAlloc->BytesInUse();
+	const size_t before = StandInMemAlloc_BytesInUse();
 	OffenderRegistry registry;
 	for (int i = 0; i < MAX_BLOCKED_IPS; ++i)
 		registry.Add(NthAddress(i));
-	const size_t perSender = (g_pMemAlloc->BytesInUse() - before) / MAX_BLOCKED_IPS;
+	const size_t perSender = (StandInMemAlloc_BytesInUse() - before) / MAX_BLOCKED_IPS;
 	EXPECT_LE(perSender, 32u);
 }
 

@@ -73,7 +73,7 @@ TEST(MathLib, InitBuildsGammaTableAndHonoursPermissions)
 	EXPECT_EQ(state.m_TexGammaTable[0], 0);
 	EXPECT_EQ(state.m_TexGammaTable[128], 128); // equal gammas: identity
 	EXPECT_EQ(state.m_TexGammaTable[255], 255);
-	EXPECT_EQ(state.m_bSSEEnabled, GetCPUInformation()->m_bSSE);
+	EXPECT_EQ(state.m_bSSEEnabled, GetCPUInformation().m_bSSE);
 
 	MathLib_Init(2.2f, 2.2f, 0.0f, 2, false, false, false, false);
 	EXPECT_FALSE(MathLib_GetState().m_bSSEEnabled);

@@ -11,15 +11,20 @@
 #include "tier0/cpu.h"
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
+#include "tier0/memalloc_stats.h"
+#include "tier0_receive.h"
 #include "udp_socket.h"
 
 namespace
 {
+IMemAlloc *const g_pMemAllocAtStartUp = g_pMemAlloc;
+
 std::vector<std::pair<SpewType_t, std::string>> g_Spew;
 
-void CaptureSpew(SpewType_t type, const char *pText)
+SpewRetval_t CaptureSpew(SpewType_t type, const char *pText)
 {
 	g_Spew.emplace_back(type, pText);
+	return SPEW_CONTINUE;
 }
 
 TEST(Tier0Spew, MsgAndWarningReachInstalledOutput)
@@ -38,21 +43,18 @@ TEST(Tier0Spew, MsgAndWarningReachInstalledOutput)
 	EXPECT_EQ(g_Spew[2].second, longText + "|"); // printed whole
 }
 
-TEST(Tier0Vcr, DefaultTableHasOnlyTheTwoRolesAndHarmlessPlaceholders)
+TEST(Tier0Vcr, TableHoldsOnlyTheReceiveAndLocalTimeFunctions)
 {
-	const VCR_t *pDefault = VCR_GetDefaultTable();
-	ASSERT_NE(pDefault, nullptr);
-	EXPECT_NE(pDefault->Hook_recvfrom, nullptr);
-	EXPECT_NE(pDefault->Hook_LocalTime, nullptr);
-	EXPECT_EQ(g_pVCR->Hook_recvfrom, pDefault->Hook_recvfrom);
-	for (VCRPlaceholderFn slot : pDefault->m_Reserved0)
-		slot();
-	for (VCRPlaceholderFn slot : pDefault->m_Reserved2)
-		slot();
-	// The slots sit at their fixed positions, read as raw pointers.
+	// Read as raw entries at their fixed positions; nothing in the stand-in engine calls any other.
 	void *const *pSlots = reinterpret_cast<void *const *>(g_pVCR);
-	EXPECT_EQ(pSlots[VCR_SLOT_RECEIVE], reinterpret_cast<void *>(g_pVCR->Hook_recvfrom));
-	EXPECT_EQ(pSlots[VCR_SLOT_LOCAL_TIME], reinterpret_cast<void *>(g_pVCR->Hook_LocalTime));
+	for (int slot = 0; slot < VCR_SLOT_COUNT; ++slot)
+	{
+		if (slot == VCR_SLOT_RECEIVE || slot == VCR_SLOT_LOCAL_TIME)
+			EXPECT_NE(pSlots[slot], nullptr) << "slot " << slot;
+		else
+			EXPECT_EQ(pSlots[slot], nullptr) << "slot " << slot;
+	}
+	EXPECT_EQ(pSlots[VCR_SLOT_RECEIVE], reinterpret_cast<void *>(g_pfnTier0Receive));
 }
 
 TEST(Tier0Vcr, LocalTimeSlotFillsBrokenDownLocalTime)
@@ -124,27 +126,33 @@ TEST(ReceiveSlot, TakeOverSavesPreviousAndGiveBackRestores)
 
 TEST(Tier0MemAlloc, StatisticsFollowEveryBlock)
 {
-	const size_t bytesBefore = g_pMemAlloc->BytesInUse();
-	const size_t countBefore = g_pMemAlloc->AllocationCount();
+	ASSERT_EQ(g_pMemAlloc, g_pMemAllocAtStartUp) << "the statistics are those of tier0's own allocator";
+	const size_t bytesBefore = StandInMemAlloc_BytesInUse();
+	const size_t countBefore = StandInMemAlloc_AllocationCount();
 	void *p = g_pMemAlloc->Alloc(100);
 	ASSERT_NE(p, nullptr);
 	std::memset(p, 1, 100);
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), bytesBefore + 100);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), bytesBefore + 100);
 	p = g_pMemAlloc->Realloc(p, 300);
 	ASSERT_NE(p, nullptr);
 	EXPECT_EQ(static_cast<unsigned char *>(p)[99], 1);
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), bytesBefore + 300);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), bytesBefore + 300);
 	g_pMemAlloc->Free(p);
 	g_pMemAlloc->Free(nullptr);
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), bytesBefore);
-	EXPECT_EQ(g_pMemAlloc->AllocationCount(), countBefore + 2);
+	EXPECT_EQ(StandInMemAlloc_BytesInUse(), bytesBefore);
+	EXPECT_EQ(StandInMemAlloc_AllocationCount(), countBefore + 2);
 }
 
-TEST(Tier0Cpu, ReportsTheMachine)
+TEST(Tier0Cpu, ReportsTheMachineInOneObject)
 {
-	const CPUInformation *pInfo = GetCPUInformation();
-	EXPECT_EQ(pInfo->m_Size, static_cast<int>(sizeof(CPUInformation)));
-	EXPECT_TRUE(pInfo->m_bSSE2); // every x86 processor these builds run on has it
-	EXPECT_GE(pInfo->m_nLogicalProcessors, 1);
+	const CPUInformation &info = GetCPUInformation();
+	EXPECT_EQ(&info, &GetCPUInformation());
+	EXPECT_EQ(info.m_Size, static_cast<int>(sizeof(CPUInformation)));
+	EXPECT_TRUE(info.m_bRDTSC);
+	EXPECT_TRUE(info.m_bSSE2); // every x86 processor these builds run on has it
+	EXPECT_GE(info.m_nLogicalProcessors, 1);
+	EXPECT_GT(info.m_Speed, 1000000); // faster than 1 MHz
+	ASSERT_NE(info.m_szProcessorID, nullptr);
+	EXPECT_EQ(std::strlen(info.m_szProcessorID), 12u); // e.g. "GenuineIntel"
 }
 } // namespace

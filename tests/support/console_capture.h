@@ -38,9 +38,10 @@ private:
 		static ConsoleCapture *s_pActive = nullptr;
 		return s_pActive;
 	}
-	static void Receive(SpewType_t type, const char *pText)
+	static SpewRetval_t Receive(SpewType_t type, const char *pText)
 	{
 		if (ConsoleCapture *pCapture = Active())
 			(type == SPEW_WARNING ? pCapture->warnings : pCapture->messages) += pText;
+		return SPEW_CONTINUE;
 	}
 };

@@ -32,11 +32,23 @@ R Call(void *pObject, int vtableIndex, Args... args)
 	return reinterpret_cast<Fn>(Entry(pObject, vtableIndex))(pObject, args...);
 }
 
-// A variadic member function: cdecl everywhere, the object as first argument.
+// A variadic member function: cdecl everywhere, the object as first argument, then the
+// fixed parameters Fixed, then the variable ones.
+template <typename R, typename... Fixed>
+struct Variadic
+{
+	template <typename... Rest>
+	static R Call(void *pObject, int vtableIndex, Fixed... fixed, Rest... rest)
+	{
+		using Fn = R (*)(void *, Fixed..., ...);
+		return reinterpret_cast<Fn>(Entry(pObject, vtableIndex))(pObject, fixed..., rest...);
+	}
+};
+
+// One whose only fixed parameter is the format.
 template <typename R, typename... Args>
 R CallVariadic(void *pObject, int vtableIndex, const char *pFormat, Args... args)
 {
-	using Fn = R (*)(void *, const char *, ...);
-	return reinterpret_cast<Fn>(Entry(pObject, vtableIndex))(pObject, pFormat, args...);
+	return Variadic<R, const char *>::Call(pObject, vtableIndex, pFormat, args...);
 }
 } // namespace raw_slot
