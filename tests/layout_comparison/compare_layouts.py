@@ -90,12 +90,12 @@ class Layout:
 
 def is_destructor_stand_in(name, params):
     """The one-slot stand-in for a deleting destructor that platform.h declares on Windows."""
-    return name == "DestructorSlot" and [normalize_type(p) for p in params] == ["unsigned int"]
+    return name == "DeletingDestructor" and [normalize_type(p) for p in params] == ["unsigned int"]
 
 
 def parse_clang_slot(text):
     deleting = "[scalar deleting]" in text or "[vector deleting]" in text
-    text = re.sub(r"\s*\[[^\]]*\]", "", text).strip()
+    text = re.sub(r"\s*\[(?!\d)[^\]]*\]", "", text).strip()  # annotations, not array bounds
     const = text.endswith(" const")
     if const:
         text = text[: -len(" const")]
@@ -446,7 +446,9 @@ def check_sheet(rows, modelled):
         expected.setdefault(name, {})[index] = (member, count)
     for name, slots in expected.items():
         layout = modelled.get(name)
-        table = layout.vftables.get(name, []) if layout else []
+        # A class with one vftable keeps it under its primary base's name when it has one.
+        tables = layout.vftables if layout else {}
+        table = tables.get(name) or (next(iter(tables.values())) if len(tables) == 1 else [])
         if len(table) != len(slots):
             problems.setdefault(name, []).append("the facts give %d slots, the model has %d" % (len(slots), len(table)))
         for index, (member, count) in sorted(slots.items()):
