@@ -4,7 +4,8 @@
 # them too (the benchmark and fuzzing targets do).
 set -euo pipefail
 
-packages=(make cmake g++ googletest libgtest-dev g++-mingw-w64-i686 wine wine32:i386 valgrind "$@")
+# g++-multilib builds the 32-bit Linux tree; libc6-dbg:i386 lets valgrind check its testbed.
+packages=(make cmake g++ g++-multilib googletest libgtest-dev g++-mingw-w64-i686 wine wine32:i386 valgrind libc6-dbg:i386 "$@")
 
 missing=()
 for package in "${packages[@]}"; do
