@@ -30,7 +30,7 @@ target_compile_options(module_options INTERFACE -fvisibility=hidden -fvisibility
 if(NOT WIN32)
   # A dedicated server brings its own, older C++ runtime into the process: a module carries
   # what it needs of the C++ runtime it was built with, hidden, and needs only the system's
-  # C library (add_module_library adds the heap operators).
+  # C library.
   target_link_options(module_options INTERFACE -Wl,--no-undefined
     -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
 endif()
@@ -49,13 +49,19 @@ function(set_platform_library_name name)
   endif()
 endfunction()
 
-# Makes a loadable module library (on Linux with its own C++ heap operators, see
-# common/module_heap_linux.cpp).
+# A Linux module's own C++ heap operators (common/module_heap_linux.cpp). They come from
+# an archive, so that --exclude-libs keeps them inside the module as well.
+if(NOT WIN32)
+  add_library(module_heap STATIC ${PROJECT_SOURCE_DIR}/common/module_heap_linux.cpp)
+  target_link_libraries(module_heap PRIVATE project_options)
+endif()
+
+# Makes a loadable module library.
 function(add_module_library name)
   add_library(${name} SHARED ${ARGN})
-  if(NOT WIN32)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/common/module_heap_linux.cpp)
-  endif()
   set_platform_library_name(${name})
   target_link_libraries(${name} PRIVATE module_options)
+  if(NOT WIN32)
+    target_link_libraries(${name} PRIVATE module_heap)
+  endif()
 endfunction()
