@@ -52,7 +52,7 @@ endfunction()
 # A Linux module's own C++ heap operators (common/module_heap_linux.cpp). They come from
 # an archive, so that --exclude-libs keeps them inside the module as well.
 if(NOT WIN32)
-  add_library(module_heap STATIC ${PROJECT_SOURCE_DIR}/common/module_heap_linux.cpp)
+  add_library(module_heap STATIC ${CMAKE_CURRENT_LIST_DIR}/../common/module_heap_linux.cpp)
   target_link_libraries(module_heap PRIVATE project_options)
 endif()
 

@@ -31,10 +31,10 @@ grep -Eq '\((RPATH|RUNPATH)\)' <<<"$dynamic" && fail "has a run path: $(sed -En 
 
 imports=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic" | sort -u)
 for wanted in $needed; do
-  grep -qx "$wanted" <<<"$imports" || fail "does not import $wanted"
+  grep -qxF -- "$wanted" <<<"$imports" || fail "does not import $wanted"
 done
 for import in $imports; do
-  grep -qw -- "$import" <<<"$needed $system_libraries" || fail "imports $import, which is not allowed"
+  tr ' ' '\n' <<<"$needed $system_libraries" | grep -qxF -- "$import" || fail "imports $import, which is not allowed"
 done
 
 exports=$(readelf --dyn-syms -W "$library" | awk '$7 != "UND" && ($5 == "GLOBAL" || $5 == "WEAK") {print $8}' | sort -u)
