@@ -22,18 +22,47 @@ if(WIN32)
 endif()
 
 # Module code keeps every symbol to itself: only the C exports leave a module, so two
-# modules carrying the same SDK code never bind to each other's copy.
+# modules carrying the same SDK code never bind to each other's copy. It uses no
+# exceptions, so a module carries none of the exception runtime.
 add_library(module_options INTERFACE)
 target_link_libraries(module_options INTERFACE project_options)
 set_property(TARGET module_options PROPERTY INTERFACE_CXX_VISIBILITY_PRESET hidden)
-target_compile_options(module_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden)
+target_compile_options(module_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions)
 if(NOT WIN32)
-  target_link_options(module_options INTERFACE -Wl,--no-undefined)
+  # A dedicated server brings its own, older C++ runtime into the process: a module carries
+  # what it needs of the C++ runtime it was built with, hidden, and needs only the system's
+  # C library.
+  target_link_options(module_options INTERFACE -Wl,--no-undefined
+    -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
 endif()
 
-# Makes a loadable module library: no "lib" prefix, as the loaders expect.
+# Gives a library of the platform or a module the file name the real loaders expect:
+# <name>.dll on Windows; <name>_i486.so on Linux, without a SONAME, as the engine's own
+# tier0_i486.so and vstdlib_i486.so have none. A library without a SONAME is imported by
+# the name it was linked under, so what links it gets the bare file name in DT_NEEDED.
+# It carries no run path either: on a server it must bind to the libraries in the
+# server's bin folder (found through the engine's library path, or already in memory),
+# never to a copy of ours.
+function(set_platform_library_name name)
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  if(NOT WIN32)
+    set_target_properties(${name} PROPERTIES SUFFIX "_i486.so" NO_SONAME ON SKIP_BUILD_RPATH ON)
+  endif()
+endfunction()
+
+# A Linux module's own C++ heap operators (common/module_heap_linux.cpp). They come from
+# an archive, so that --exclude-libs keeps them inside the module as well.
+if(NOT WIN32)
+  add_library(module_heap STATIC ${CMAKE_CURRENT_LIST_DIR}/../common/module_heap_linux.cpp)
+  target_link_libraries(module_heap PRIVATE project_options)
+endif()
+
+# Makes a loadable module library.
 function(add_module_library name)
   add_library(${name} SHARED ${ARGN})
-  set_target_properties(${name} PROPERTIES PREFIX "")
+  set_platform_library_name(${name})
   target_link_libraries(${name} PRIVATE module_options)
+  if(NOT WIN32)
+    target_link_libraries(${name} PRIVATE module_heap)
+  endif()
 endfunction()

@@ -16,8 +16,8 @@ bin=build/release-linux/bin
 work=$(mktemp -d)
 game="$work/game"
 mkdir -p "$game/$QUENCHLINE_LOG_DIR" "$game/addons/$MIREWATCH_ALIAS/bin"
-cp "$bin/$QUENCHLINE_LIBRARY.so" "$game/addons/"
-cp "$bin/$MIREWATCH_LIBRARY.so" "$game/addons/$MIREWATCH_ALIAS/bin/"
+cp "$bin/${QUENCHLINE_LIBRARY}_i486.so" "$game/addons/"
+cp "$bin/${MIREWATCH_LIBRARY}_i486.so" "$game/addons/$MIREWATCH_ALIAS/bin/"
 mkfifo "$work/console"
 log="$work/testbed.log"
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the release trees and packs one archive per target in the loaders' layout:
-#   dist/<package>-<version>-windows-x86.zip and dist/<package>-<version>-linux-x86_64.tar.gz
+#   dist/<package>-<version>-windows-x86.zip and dist/<package>-<version>-linux-x86.tar.gz
+# (32-bit, as the engine's servers are; the x86_64 Linux tree is for development only).
 # Names and versions come from packaging/metadata.env; the .vdf files and the install text
-# are generated from packaging/*.in. Each archive is then loaded by the testbed from an
-# extracted copy, with the operator's paths, before it counts as made.
+# are generated from packaging/*.in. Each archive is then extracted again: its libraries'
+# import and export tables are read, and the testbed of the same target loads both
+# plugins from the paths the .vdf files name, before the archive counts as made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -29,81 +31,148 @@ generate() {
 }
 
 # build TREE CMAKE_ARGS...: the release tree with what goes into an archive and the testbed
-# that checks it.
+# and flood that check it.
 build() {
   local tree="$1"
   shift
   cmake -S . -B "build/$tree" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "build/$tree" -j "$(nproc)" --target testbed "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY"
+  cmake --build "build/$tree" -j "$(nproc)" --target testbed flood "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY"
 }
 
-# stage TREE PLATFORM EXT NOTE: lays out dist/stage-PLATFORM.
+# stage TREE PLATFORM SUFFIX QUENCHLINE_FILE NOTE: lays out dist/stage-PLATFORM. SUFFIX ends
+# each module's file name; QUENCHLINE_FILE is the server plugin's "file" key. mirewatch's
+# "file" key has no extension on every platform: Metamod:Source adds the suffix itself.
 stage() {
-  local tree="$1" platform="$2" ext="$3" engine_note="$4"
+  local tree="$1" platform="$2" suffix="$3" quenchline_file="$4" engine_note="$5"
   local dir="dist/stage-$platform"
   rm -rf "$dir"
   mkdir -p "$dir/addons/metamod" "$dir/addons/$MIREWATCH_ALIAS/bin" "$dir/$QUENCHLINE_LOG_DIR"
   local values=(
-    "PACKAGE_NAME=$PACKAGE_NAME" "PACKAGE_VERSION=$PACKAGE_VERSION" "PLATFORM=$platform" "EXT=$ext"
+    "PACKAGE_NAME=$PACKAGE_NAME" "PACKAGE_VERSION=$PACKAGE_VERSION" "PLATFORM=$platform"
     "QUENCHLINE_LIBRARY=$QUENCHLINE_LIBRARY" "QUENCHLINE_VERSION=$QUENCHLINE_VERSION"
-    "QUENCHLINE_FILE=addons/$QUENCHLINE_LIBRARY" "QUENCHLINE_LOG_DIR=$QUENCHLINE_LOG_DIR"
+    "QUENCHLINE_BINARY=$QUENCHLINE_LIBRARY$suffix" "QUENCHLINE_FILE=$quenchline_file"
+    "QUENCHLINE_LOG_DIR=$QUENCHLINE_LOG_DIR"
     "MIREWATCH_ALIAS=$MIREWATCH_ALIAS" "MIREWATCH_LIBRARY=$MIREWATCH_LIBRARY" "MIREWATCH_VERSION=$MIREWATCH_VERSION"
-    "MIREWATCH_FILE=addons/$MIREWATCH_ALIAS/bin/$MIREWATCH_LIBRARY" "ENGINE_LIBRARIES_NOTE=$engine_note")
-  cp "build/$tree/bin/$QUENCHLINE_LIBRARY$ext" "$dir/addons/"
-  cp "build/$tree/bin/$MIREWATCH_LIBRARY$ext" "$dir/addons/$MIREWATCH_ALIAS/bin/"
+    "MIREWATCH_BINARY=$MIREWATCH_LIBRARY$suffix" "MIREWATCH_FILE=addons/$MIREWATCH_ALIAS/bin/$MIREWATCH_LIBRARY"
+    "MIREWATCH_SUFFIX=$suffix"
+    "ENGINE_LIBRARIES_NOTE=$engine_note")
+  cp "build/$tree/bin/$QUENCHLINE_LIBRARY$suffix" "$dir/addons/"
+  cp "build/$tree/bin/$MIREWATCH_LIBRARY$suffix" "$dir/addons/$MIREWATCH_ALIAS/bin/"
   generate packaging/quenchline.vdf.in "$dir/addons/$QUENCHLINE_LIBRARY.vdf" "${values[@]}"
   generate packaging/mirewatch.vdf.in "$dir/addons/metamod/$MIREWATCH_ALIAS.vdf" "${values[@]}"
   generate packaging/qln-folder.txt.in "$dir/$QUENCHLINE_LOG_DIR/README.txt" "${values[@]}"
   generate packaging/INSTALL.txt.in "$dir/INSTALL.txt" "${values[@]}"
 }
 
-# check_with_testbed TESTBED ARCHIVE EXTRACT [RUNNER...]: loads both plugins from an
-# extracted copy of the archive with the paths its .vdf files name.
-check_with_testbed() {
-  local testbed="$1" archive="$2" extract="$3"
-  shift 3
+# vdf_file VDF: the "file" key of a .vdf file.
+vdf_file() {
+  sed -n 's/^[[:space:]]*"file"[[:space:]]*"\(.*\)"[[:space:]]*$/\1/p' "$1"
+}
+
+# await_line LOG LINE: waits (at most ten seconds) until the testbed's log holds LINE.
+await_line() {
+  for _ in $(seq 200); do
+    tr -d '\r' <"$1" | grep -qx -- "$2" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# check_archive ARCHIVE EXTRACT CHECK_TABLES TESTBED [RUNNER...]: extracts the archive into a
+# fresh game directory and runs CHECK_TABLES GAME_DIR on its libraries. Then the testbed
+# loads both plugins from the paths the .vdf files name (it applies Metamod:Source's rule
+# for a name without an extension) and gets five empty datagrams twice: quenchline must
+# swallow the first five, and mirewatch_mm count the second five once qln_enable is 0.
+check_archive() {
+  local archive="$1" extract="$2" check_tables="$3" testbed="$4"
+  shift 4
   local game
   game=$(mktemp -d)
   (cd "$game" && $extract "$root/$archive")
+  if ! "$check_tables" "$game"; then
+    rm -rf "$game"
+    echo "dist: the libraries in $archive are not what the server expects" >&2
+    exit 1
+  fi
+  local quenchline_file mirewatch_file log="$game.log"
+  quenchline_file=$(vdf_file "$game/addons/$QUENCHLINE_LIBRARY.vdf")
+  mirewatch_file=$(vdf_file "$game/addons/metamod/$MIREWATCH_ALIAS.vdf")
+  "$@" "$root/$testbed" -game "$game" -port 0 \
+    +plugin_load "$quenchline_file" +meta load "$mirewatch_file" +plugin_print +meta list \
+    +echo first-flood +wait 5000 +qln_status +qln_enable 0 +echo second-flood +wait 5000 +mire_status \
+    +quit </dev/null >"$log" 2>&1 &
+  local testbed_pid=$! port
+  flood_once() { "$flood" --port "$port" --first 127.1.0.1 --count 5 --quiet >/dev/null; }
+  if await_line "$log" first-flood; then
+    port=$(tr -d '\r' <"$log" | sed -n 's/.*listening on UDP 127\.0\.0\.1:\([0-9]*\).*/\1/p')
+    flood_once && await_line "$log" second-flood && flood_once
+  fi
+  wait "$testbed_pid" || true
   local output
-  output=$("$@" "$root/$testbed" -game "$game" -port 0 \
-    +plugin_load "addons/$QUENCHLINE_LIBRARY" +meta load "addons/$MIREWATCH_ALIAS/bin/$MIREWATCH_LIBRARY" \
-    +plugin_print +meta list +quit </dev/null 2>&1 | tr -d '\r')
-  rm -rf "$game"
-  if ! grep -q '^0: "Quenchline, ' <<<"$output" || ! grep -q '^\[01\] Mirewatch ' <<<"$output"; then
-    echo "dist: the testbed could not load both plugins from $archive:" >&2
+  output=$(tr -d '\r' <"$log")
+  rm -rf "$game" "$log"
+  if ! grep -q '^0: "Quenchline, ' <<<"$output" || ! grep -q '^\[01\] Mirewatch ' <<<"$output" ||
+    ! grep -qx 'Blocked 5 packets total.' <<<"$output" || ! grep -qx "$(printf ' 127.1.0.1\t|\t5')" <<<"$output"; then
+    echo "dist: the testbed could not load and run both plugins from $archive:" >&2
     echo "$output" >&2
     exit 1
   fi
 }
 
+# The Linux server plugin's "file" key names the library with its extension, so that it
+# loads whether the engine's loader uses the name as given or adds a suffix only to a name
+# without one; the file must be there under exactly that name.
+check_linux_tables() {
+  local game="$1" quenchline_file
+  quenchline_file=$(vdf_file "$game/addons/$QUENCHLINE_LIBRARY.vdf")
+  [[ -f "$game/$quenchline_file" ]] || { echo "dist: no file $quenchline_file as quenchline's .vdf names it" >&2; return 1; }
+  bash tests/elf_tables/check_elf_tables.sh "$game/$quenchline_file" ELF32 tier0_i486.so CreateInterface &&
+    bash tests/elf_tables/check_elf_tables.sh "$game/addons/$MIREWATCH_ALIAS/bin/${MIREWATCH_LIBRARY}_i486.so" ELF32 \
+      "tier0_i486.so vstdlib_i486.so" CreateInterface
+}
+
+check_windows_tables() {
+  local game="$1" objdump=i686-w64-mingw32-objdump
+  bash tests/dll_tables/check_dll_tables.sh "$objdump" "$game/addons/$QUENCHLINE_LIBRARY.dll" tier0.dll CreateInterface &&
+    bash tests/dll_tables/check_dll_tables.sh "$objdump" "$game/addons/$MIREWATCH_ALIAS/bin/$MIREWATCH_LIBRARY.dll" \
+      "tier0.dll vstdlib.dll" CreateInterface
+}
+
 name="$PACKAGE_NAME-$PACKAGE_VERSION"
 mkdir -p dist
 
-echo "=== release-linux"
-build release-linux
-stage release-linux linux-x86_64 .so \
-  "The libraries use the server's own libtier0.so (and mirewatch_mm also libvstdlib.so); none are shipped here."
-tar -C dist/stage-linux-x86_64 -czf "dist/$name-linux-x86_64.tar.gz" .
-check_with_testbed build/release-linux/bin/testbed "dist/$name-linux-x86_64.tar.gz" "tar -xzf"
+echo "=== release-linux-i686"
+build release-linux-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake
+# The newest C library symbol version the modules need: what the server's host must have.
+glibc=$(readelf -V -W "build/release-linux-i686/bin/${QUENCHLINE_LIBRARY}_i486.so" \
+  "build/release-linux-i686/bin/${MIREWATCH_LIBRARY}_i486.so" | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n 1)
+stage release-linux-i686 linux-x86 _i486.so "addons/${QUENCHLINE_LIBRARY}_i486.so" \
+  "The libraries use the server's own tier0_i486.so (and mirewatch_mm also vstdlib_i486.so) from its bin
+folder; none are shipped here. They need the system's 32-bit C library, glibc ${glibc#GLIBC_} or newer."
+tar -C dist/stage-linux-x86 -czf "dist/$name-linux-x86.tar.gz" .
+# The native flood feeds both targets' testbeds.
+flood="$root/build/release-linux-i686/bin/flood"
+check_archive "dist/$name-linux-x86.tar.gz" "tar -xzf" check_linux_tables build/release-linux-i686/bin/testbed
 
 echo "=== release-windows"
 build release-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-stage release-windows windows-x86 .dll \
+stage release-windows windows-x86 .dll "addons/$QUENCHLINE_LIBRARY" \
   "The DLLs use the server's own tier0.dll (and mirewatch_mm also vstdlib.dll); none are shipped here."
 (cd dist/stage-windows-x86 && rm -f "$root/dist/$name-windows-x86.zip" && zip -qr "$root/dist/$name-windows-x86.zip" .)
 # A Wine server that was running already belongs to someone else's run: it stays.
 own_wineserver=0
 wineserver -p 2>/dev/null && own_wineserver=1
 wine_start || true
-check_with_testbed build/release-windows/bin/testbed.exe "dist/$name-windows-x86.zip" "unzip -q" cmake/wine-run.sh
+check_archive "dist/$name-windows-x86.zip" "unzip -q" check_windows_tables build/release-windows/bin/testbed.exe cmake/wine-run.sh
 if ((own_wineserver)); then wine_stop; fi
 
-rm -rf dist/stage-linux-x86_64 dist/stage-windows-x86
+rm -rf dist/stage-linux-x86 dist/stage-windows-x86
 echo
 echo "Made:"
-for archive in "dist/$name-linux-x86_64.tar.gz" "dist/$name-windows-x86.zip"; do
+for archive in "dist/$name-linux-x86.tar.gz" "dist/$name-windows-x86.zip"; do
   echo "  $archive"
 done
+echo "Contents of the Linux archive:"
+tar -tzf "dist/$name-linux-x86.tar.gz" | sed -e 's|^\./||' -e '/^$/d' | sort | sed 's/^/  /'
 echo "Contents of the Windows archive:"
 unzip -Z1 "dist/$name-windows-x86.zip" | sort | sed 's/^/  /'

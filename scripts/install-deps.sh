@@ -4,7 +4,9 @@
 # them too (the benchmark and fuzzing targets do).
 set -euo pipefail
 
-packages=(make cmake g++ googletest libgtest-dev g++-mingw-w64-i686 wine wine32:i386 valgrind clang python3 "$@")
+# g++-multilib builds the 32-bit Linux tree; libc6-dbg:i386 lets valgrind check its testbed;
+# clang models the hosts' compiler for the layout comparison.
+packages=(make cmake g++ g++-multilib googletest libgtest-dev g++-mingw-w64-i686 wine wine32:i386 valgrind libc6-dbg:i386 clang python3 "$@")
 
 missing=()
 for package in "${packages[@]}"; do

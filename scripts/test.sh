@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the three trees and runs every suite: Linux, Linux under ASan+UBSan, and the
+# Builds the four trees and runs every suite: Linux (x86_64), Linux under ASan+UBSan,
+# 32-bit Linux (i386, as the engine's Linux server runs; no sanitizers there), and the
 # Windows build under Wine. Ends with one "N passed, N failed" line over all of them.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 run_suite linux
 run_suite linux-asan
+run_suite linux-i686
 wine_start
 run_suite windows
 wine_stop

@@ -1,19 +1,25 @@
 #include "module_loader.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace testbed
 {
 std::string ResolveModulePath(const std::string &path, const std::string &gameDir)
 {
-	std::filesystem::path resolved(path);
+	std::string text = path;
+	std::replace(text.begin(), text.end(), PLATFORM_PATH_SEPARATOR == '/' ? '\\' : '/', PLATFORM_PATH_SEPARATOR);
+	// A '.' in a folder name is no extension, and neither is a trailing '.'.
+	const size_t fileStart = text.find_last_of(PLATFORM_PATH_SEPARATOR);
+	const size_t dot = text.find_last_of('.');
+	const bool hasExtension =
+		dot != std::string::npos && (fileStart == std::string::npos || dot > fileStart) && dot + 1 < text.size();
+	if (!hasExtension)
+		text += dynlib::ModuleSuffix();
+	std::filesystem::path resolved(text);
 	if (resolved.is_relative())
 		resolved = std::filesystem::path(gameDir) / resolved;
-	std::string text = resolved.make_preferred().string();
-	const std::string extension = dynlib::LibraryExtension();
-	if (text.size() < extension.size() || text.compare(text.size() - extension.size(), extension.size(), extension) != 0)
-		text += extension;
-	return text;
+	return resolved.make_preferred().string();
 }
 
 Result<OpenedModule> ModuleLoader::Open(const std::string &path)

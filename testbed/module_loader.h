@@ -1,6 +1,6 @@
-// Module libraries in memory, for both plugin hosts: finding the file the way the engine
-// does (relative to the game directory, platform extension added), its CreateInterface
-// export, and really unloading it again.
+// Module libraries in memory, for both plugin hosts: finding the file the way Metamod:Source
+// 1.4 does (relative to the game directory, the module suffix added to a name without an
+// extension), its CreateInterface export, and really unloading it again.
 #pragma once
 
 #include <map>
@@ -19,8 +19,11 @@ struct OpenedModule
 	CreateInterfaceFn createInterface;
 };
 
-// PATH as an operator types it: relative paths lie under the game directory, and the
-// platform extension is added when the name lacks it.
+// PATH as an operator types it or a .vdf names it: either separator; relative paths lie
+// under the game directory; a file name without an extension (none, or only a trailing
+// '.') gets "_i486.so" on Linux and ".dll" on Windows, and any other is used as given.
+// The engine's own loader is taken to follow the same rule: a name with its extension
+// loads whether a loader uses it as given or adds a suffix only to bare names.
 std::string ResolveModulePath(const std::string &path, const std::string &gameDir);
 
 class ModuleLoader

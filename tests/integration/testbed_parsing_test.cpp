@@ -113,13 +113,23 @@ TEST(ConsoleParsing, WordsAndTheTextAfterTheName)
 	}
 }
 
-TEST(ModulePath, RelativeToTheGameDirectoryWithTheExtensionAdded)
+// Metamod:Source's rule: the suffix goes only onto a file name without an extension.
+TEST(ModulePath, RelativeToTheGameDirectoryWithTheSuffixAddedToABareName)
 {
-	const std::string ext = dynlib::LibraryExtension();
+	const std::string suffix = dynlib::ModuleSuffix();
 	const std::string sep(1, PLATFORM_PATH_SEPARATOR);
-	EXPECT_EQ(testbed::ResolveModulePath("addons/quenchline", "game"), "game" + sep + "addons" + sep + "quenchline" + ext);
-	EXPECT_EQ(testbed::ResolveModulePath("addons/quenchline" + ext, "game"), "game" + sep + "addons" + sep + "quenchline" + ext);
-	EXPECT_EQ(testbed::ResolveModulePath("addons/mirewatch/bin/mirewatch_mm", "game"),
-		"game" + sep + "addons" + sep + "mirewatch" + sep + "bin" + sep + "mirewatch_mm" + ext);
+	const struct
+	{
+		std::string typed, resolved;
+	} cases[] = {
+		{"addons/quenchline", "game" + sep + "addons" + sep + "quenchline" + suffix},
+		{"addons/quenchline" + suffix, "game" + sep + "addons" + sep + "quenchline" + suffix},
+		{"addons\\mirewatch\\bin/mirewatch_mm", "game" + sep + "addons" + sep + "mirewatch" + sep + "bin" + sep + "mirewatch_mm" + suffix},
+		{"addons/v1.2/quenchline", "game" + sep + "addons" + sep + "v1.2" + sep + "quenchline" + suffix},
+		{"addons/quenchline.", "game" + sep + "addons" + sep + "quenchline." + suffix},
+		{"addons/quenchline.bin", "game" + sep + "addons" + sep + "quenchline.bin"},
+	};
+	for (const auto &c : cases)
+		EXPECT_EQ(testbed::ResolveModulePath(c.typed, "game"), c.resolved) << c.typed;
 }
 } // namespace

@@ -339,7 +339,7 @@ protected:
 		if (generation < 0 || HostedLibrary::Resident(current))
 			++generation;
 		const std::filesystem::path copy =
-			CopyFolder() / (module + "_" + std::to_string(generation) + dynlib::LibraryExtension());
+			CopyFolder() / (module + "_" + std::to_string(generation) + dynlib::ModuleSuffix());
 		if (!std::filesystem::exists(copy))
 			std::filesystem::copy_file(dynlib::BesideExecutable(module), copy);
 		return copy.string();

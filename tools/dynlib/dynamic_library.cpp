@@ -26,6 +26,6 @@ Library::~Library()
 
 std::string BesideExecutable(const std::string &name)
 {
-	return ExecutableDirectory() + name + LibraryExtension();
+	return ExecutableDirectory() + name + ModuleSuffix();
 }
 } // namespace dynlib

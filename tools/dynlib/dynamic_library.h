@@ -41,12 +41,14 @@ private:
 // an address in a library that has been unloaded.
 bool IsInLoadedImage(const void *address);
 
-// The platform's library extension, with its dot: ".so" or ".dll".
-const char *LibraryExtension();
+// What ends a module's file name on this platform, and what the loaders add to a module
+// name without an extension: "_i486.so" (the engine's Linux builds and Metamod:Source)
+// or ".dll".
+const char *ModuleSuffix();
 
 // The folder of the running executable, ending in a separator.
 std::string ExecutableDirectory();
 
-// name with the platform extension, in the folder of the running executable.
+// name with the module suffix, in the folder of the running executable.
 std::string BesideExecutable(const std::string &name);
 } // namespace dynlib

@@ -46,9 +46,9 @@ void Library::Close()
 	m_handle = nullptr;
 }
 
-const char *LibraryExtension()
+const char *ModuleSuffix()
 {
-	return ".so";
+	return "_i486.so";
 }
 
 std::string ExecutableDirectory()

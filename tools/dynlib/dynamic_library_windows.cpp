@@ -51,7 +51,7 @@ void Library::Close()
 	m_handle = nullptr;
 }
 
-const char *LibraryExtension()
+const char *ModuleSuffix()
 {
 	return ".dll";
 }
