@@ -11,6 +11,7 @@
 #include "console_items.h"
 #include "filter_receive.h"
 #include "offender_registry.h"
+#include "platform_sockets.h"
 #include "receive_script.h"
 #include "sender_address.h"
 #include "server_plugin.h"
@@ -162,7 +163,7 @@ void FilterReceiveDriver::SetSwitch(Choices &choices, bool enableSwitch)
 
 void FilterReceiveDriver::Reset(Choices &choices)
 {
-	static const int kClients[] = {-1, -1, 0, 1, 2, 31, INT_MIN};
+	static const int kClients[] = {-1, -1, 0, 1, 2, 31, INT_MIN, INT_MAX};
 	const int client = choices.Pick(kClients);
 	m_Engine.dedicated = !choices.OneIn(3);
 	g_ServerPlugin.SetCommandClient(client);
@@ -252,9 +253,13 @@ Mismatch FilterReceiveDriver::Receive(Choices &choices)
 		m_Tally.Note("receive calls without a sender record");
 
 	ReceiveScript::Play(answers.script);
+	SetLastSocketError(0);
 	const int actual = FilterReceive(
 		s, call.buffer, len, flags, hasRecord ? call.from.Pointer() : nullptr, hasLength ? &call.fromlen : nullptr);
+	const int socketError = LastSocketError();
 	const FilterModel::Call expected = m_Model->Receive(answers.model, hasRecord, SenderIn(initialRecord));
+	if (expected.wouldBlock)
+		m_Tally.Note("receive calls cut at the budget");
 	++m_Tally.receives;
 	m_Tally.answers += ReceiveScript::Calls().size();
 
@@ -295,6 +300,7 @@ Mismatch FilterReceiveDriver::Receive(Choices &choices)
 		m_Tally.Note("receive calls with a full registry");
 
 	return First({Differs("result", actual, expected.result),
+		expected.wouldBlock ? Differs("socket error", socketError, static_cast<int>(SOCKET_ERROR_WOULD_BLOCK)) : std::nullopt,
 		ReceiveScript::Calls() == calls ? std::nullopt
 										: Differs("replaced-receive calls", Joined(ReceiveScript::Calls()), Joined(calls)),
 		Differs("buffer", std::string(call.buffer, sizeof(call.buffer)), std::string(buffer, sizeof(buffer))),
