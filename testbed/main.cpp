@@ -107,7 +107,7 @@ int main(int argc, char **argv)
 
 	while (!console.QuitRequested())
 	{
-		network.Value().RunFrame(Clock::now());
+		network.Value().RunFrame();
 		plugins.GameFrame();
 		console.RunPending(Clock::now());
 		SleepBetweenFrames();
