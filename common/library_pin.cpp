@@ -1,10 +1,9 @@
 #include "library_pin.h"
 #include "tier0/dbg.h"
 
-namespace
-{
+// Not in an unnamed namespace only so that a unit test's seam can start over; each module
+// keeps its symbols to itself.
 bool g_bOwnLibraryPinned = false;
-} // namespace
 
 bool PinOwnLibrary(const char *pModuleName)
 {

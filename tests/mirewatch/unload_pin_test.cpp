@@ -35,7 +35,7 @@ class MirewatchUnloadPin : public CounterTest
 // stays kept for the process, so the steps go from the worst case up.
 TEST_F(MirewatchUnloadPin, WithoutAPinTheLibraryIsHeldOrThePluginStaysLoadedWithOneWarning)
 {
-	ASSERT_FALSE(IsOwnLibraryPinned());
+	LibraryPinSeam::Reset();
 	const PinStep steps[] = {
 		{false, false, 1, 1, false, "another receive hook above it still calls it", false,
 			"Mirewatch: its library cannot be kept in memory beneath another receive hook; it stays loaded\n"},
@@ -70,7 +70,6 @@ TEST_F(MirewatchUnloadPin, WithoutAPinTheLibraryIsHeldOrThePluginStaysLoadedWith
 		EXPECT_EQ(scripted_receive::EngineReceive(), 0);
 		EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
 	}
-	LibraryPinSeam::pinWorks = true;
-	LibraryPinSeam::holdWorks = true;
+	LibraryPinSeam::Reset();
 }
 } // namespace

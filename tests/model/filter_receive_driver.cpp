@@ -98,7 +98,7 @@ private:
 };
 } // namespace
 
-FilterReceiveDriver::FilterReceiveDriver()
+FilterReceiveDriver::FilterReceiveDriver(bool startFull) : m_bStartFull(startFull)
 {
 	m_Engine.gameDir = m_GameDir.path.string();
 	g_pEngineServer = &m_Engine;
@@ -131,8 +131,22 @@ void FilterReceiveDriver::Begin(Choices &choices)
 	m_Console.Clear();
 	// The total survives every clear, so the model takes it up where it stands.
 	m_Model.emplace(g_OffenderRegistry.BlockedPackets());
-	m_Pool.emplace(choices);
+	m_Pool.emplace(choices, m_bStartFull);
+	if (m_bStartFull)
+		FillRegistry();
 	++m_Tally.scripts;
+}
+
+void FilterReceiveDriver::FillRegistry()
+{
+	Answers answers(*m_Pool, FilterModel::CAPACITY + 1);
+	for (size_t i = 0; i < FilterModel::CAPACITY; ++i)
+		answers.Add(0, &m_Pool->Walk(), 27015, "");
+	answers.Add(-1, nullptr, 0, "");
+	ReceiveScript::Play(answers.script);
+	ReceiveCall call;
+	call.Through(FilterReceive);
+	m_Model->Receive(answers.model, true, 0);
 }
 
 Mismatch FilterReceiveDriver::Step(Choices &choices)

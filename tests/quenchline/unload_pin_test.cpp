@@ -41,7 +41,7 @@ struct PinStep
 // stays kept for the process, so the steps go from the worst case up.
 TEST(QuenchlineUnloadPin, WithoutAPinTheLibraryIsHeldOrTheSlotIsGivenBackWithOneWarning)
 {
-	ASSERT_FALSE(IsOwnLibraryPinned());
+	LibraryPinSeam::Reset();
 	const VCR_t savedTable = *g_pVCR;
 	const PinStep steps[] = {
 		{false, false, 1, 1, "base", false, false,
@@ -86,7 +86,6 @@ TEST(QuenchlineUnloadPin, WithoutAPinTheLibraryIsHeldOrTheSlotIsGivenBackWithOne
 	g_pfnSavedReceive = nullptr;
 	g_bFilterInChain = false;
 	g_bFilterTransparent = false;
-	LibraryPinSeam::pinWorks = true;
-	LibraryPinSeam::holdWorks = true;
+	LibraryPinSeam::Reset();
 }
 } // namespace
