@@ -21,6 +21,13 @@ TEST(FilterReceiveModel, SeededScriptsAgreeWithTheModelAtEveryStep)
 			"receive calls cut at the budget"});
 }
 
+TEST(FilterReceiveModel, ScriptsFromAFullRegistryAgreeWithTheModel)
+{
+	FilterReceiveDriver driver(true);
+	RunSeededScripts(driver, "FilterReceive from a full registry", 10, 200,
+		{"receive calls with a full registry", "log lines", "resets"});
+}
+
 class FilterReceiveComparison : public testing::TestWithParam<Unmodelled>
 {
 };
