@@ -46,8 +46,9 @@ TEST_F(MirewatchUnloadPin, WithoutAPinTheLibraryIsHeldOrThePluginStaysLoadedWith
 	for (const PinStep &step : steps)
 	{
 		SCOPED_TRACE(step.pins);
-		GiveBackReceiveSlot(scripted_receive::Base);
+		// Installed by the fixture at first, and again after each step gave the slot back.
 		InstallHook();
+		ASSERT_EQ(ReadReceiveSlot(), &CountReceive);
 		g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
 		LibraryPinSeam::pinWorks = step.pinWorks;
 		LibraryPinSeam::holdWorks = step.holdWorks;
@@ -69,6 +70,7 @@ TEST_F(MirewatchUnloadPin, WithoutAPinTheLibraryIsHeldOrThePluginStaysLoadedWith
 		scripted_receive::Play({{0, {10, 0, 0, 1}, 1}});
 		EXPECT_EQ(scripted_receive::EngineReceive(), 0);
 		EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
+		EXPECT_FALSE(g_bHookInChain);
 	}
 	LibraryPinSeam::Reset();
 }

@@ -81,6 +81,7 @@ TEST(QuenchlineUnloadPin, WithoutAPinTheLibraryIsHeldOrTheSlotIsGivenBackWithOne
 		ReceiveScript::Play({{40, "192.0.2.1"}});
 		EXPECT_EQ(call.Through(ReadReceiveSlot()), 40);
 		EXPECT_EQ(Slot(), "base");
+		EXPECT_FALSE(g_bFilterInChain);
 	}
 	*g_pVCR = savedTable;
 	g_pfnSavedReceive = nullptr;

@@ -4,11 +4,24 @@
 
 #include "log_file.h"
 
+namespace
+{
+// The wide form of the path: the narrow CreateFileA stops at MAX_PATH characters, while
+// the C library's own opening of a file (which this replaces) does not.
+bool WidePath(const char *pPath, wchar_t (&wide)[1024])
+{
+	return MultiByteToWideChar(CP_ACP, 0, pPath, -1, wide, sizeof(wide) / sizeof(wide[0])) != 0;
+}
+} // namespace
+
 FILE *OpenLogForAppend(const char *pPath, long long *pLength)
 {
+	wchar_t widePath[1024];
+	if (!WidePath(pPath, widePath))
+		return nullptr;
 	// FILE_FLAG_OPEN_REPARSE_POINT opens a link planted at the path itself, so that it can
 	// be refused below, instead of the file it leads to.
-	HANDLE file = CreateFileA(pPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	HANDLE file = CreateFileW(widePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
 		OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 	if (file == INVALID_HANDLE_VALUE)
 		return nullptr;
