@@ -62,12 +62,10 @@ void CheckCommand(const std::string &piece)
 void Discard(SpewType_t, const char *)
 {
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t size)
+// Reads text as the console does and checks each line; returns the lines kept.
+std::vector<std::string> ReadLines(const std::string &input)
 {
-	const std::string input(reinterpret_cast<const char *>(pData), size);
-
 	std::istringstream in(input);
 	std::vector<std::string> lines;
 	std::string rebuilt;
@@ -88,6 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t size)
 	}
 	if (!anyTooLong)
 		Require(rebuilt == input || rebuilt == input + "\n", "the lines are the input");
+	return lines;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t size)
+{
+	const std::string input(reinterpret_cast<const char *>(pData), size);
+	// Inputs stay below the line bound; the same text around a run of filler makes a line
+	// beyond it, which must be refused whole while the lines around it are kept.
+	const std::string overlong = input + std::string(testbed::kMaxConsoleLineBytes, 'x') + input;
+	ReadLines(overlong);
+	const std::vector<std::string> lines = ReadLines(input);
 
 	for (const std::string &text : lines)
 	{
@@ -106,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t size)
 	});
 	for (const std::string &text : lines)
 		console.Submit(text);
-	console.Submit(std::string(input, 0, testbed::kMaxConsoleLineBytes + 1));
+	console.Submit(overlong);
 	// Past the longest wait a command can ask for, twice: what one wait held back runs.
 	const auto later = std::chrono::steady_clock::now() + std::chrono::hours(24 * 30);
 	console.RunPending(later);
