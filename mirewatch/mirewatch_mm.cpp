@@ -1,4 +1,5 @@
 #include <new>
+#include <stdio.h>
 #include <string.h>
 
 #include "console_handlers.h"
@@ -6,6 +7,7 @@
 #include "library_pin.h"
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
+#include "tier0/dbg.h"
 
 Mirewatch g_Mirewatch;
 ISmmAPI *g_pHostApi = nullptr;
@@ -46,13 +48,19 @@ bool Mirewatch::QueryRunning(char *, size_t)
 	return true;
 }
 
-bool Mirewatch::Unload(char *, size_t)
+bool Mirewatch::Unload(char *error, size_t maxlength)
 {
 	RemoveHook();
 	// Removed earlier beneath another hook, CountReceive may hold the slot by now. If it is
-	// still in the chain, its code must outlive the host's unload of the library.
-	if (LeaveReceiveChain())
-		PinOwnLibrary();
+	// still in the chain, its code must outlive the host's unload of the library; when
+	// nothing can keep the library in memory, the plugin stays loaded, forwarding only.
+	if (LeaveReceiveChain() && !PinOwnLibrary("Mirewatch"))
+	{
+		Warning("Mirewatch: its library cannot be kept in memory beneath another receive hook; it stays loaded\n");
+		if (error != nullptr && maxlength > 0)
+			snprintf(error, maxlength, "another receive hook above it still calls it");
+		return false;
+	}
 	ClearAttackers();
 	return true;
 }

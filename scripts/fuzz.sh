@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
-targets=(filter_receive_fuzzer count_receive_fuzzer variable_text_fuzzer)
+targets=(filter_receive_fuzzer count_receive_fuzzer filter_receive_full_fuzzer failing_allocator_fuzzer
+  load_unload_fuzzer create_interface_fuzzer console_fuzzer variable_text_fuzzer)
 
 bash scripts/install-deps.sh clang libclang-rt-14-dev
 # Called from make, the build would otherwise announce every directory it enters.

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "tier0/dbg.h"
@@ -46,6 +48,31 @@ std::string Lowercase(std::string text)
 	return text;
 }
 } // namespace
+
+LineRead ReadConsoleLine(std::istream &in, std::string &line)
+{
+	line.clear();
+	bool any = false;
+	bool tooLong = false;
+	for (std::istream::int_type c = in.get(); c != std::istream::traits_type::eof(); c = in.get())
+	{
+		any = true;
+		if (c == '\n')
+			break;
+		if (line.size() < kMaxConsoleLineBytes)
+			line.push_back(static_cast<char>(c));
+		else
+			tooLong = true;
+	}
+	if (!any)
+		return LineRead::End;
+	if (tooLong)
+	{
+		line.clear();
+		return LineRead::TooLong;
+	}
+	return LineRead::Line;
+}
 
 void Print(const std::string &text)
 {
@@ -120,7 +147,7 @@ Command ParseCommand(std::string_view text)
 struct Console::InputQueue
 {
 	std::mutex mutex;
-	std::deque<std::string> lines;
+	std::deque<PendingLine> lines;
 	bool ended = false;
 };
 
@@ -136,7 +163,7 @@ void Console::AddCommand(const std::string &name, Handler handler)
 
 void Console::Submit(const std::string &line)
 {
-	m_buffer.push_back({line, 0, false});
+	m_buffer.push_back({line.substr(0, kMaxConsoleLineBytes), 0, false, line.size() > kMaxConsoleLineBytes});
 }
 
 void Console::StartInputThread()
@@ -144,10 +171,10 @@ void Console::StartInputThread()
 	m_input = std::make_shared<InputQueue>();
 	std::thread([queue = m_input] {
 		std::string line;
-		while (std::getline(std::cin, line))
+		for (LineRead read; (read = ReadConsoleLine(std::cin, line)) != LineRead::End;)
 		{
 			std::lock_guard<std::mutex> lock(queue->mutex);
-			queue->lines.push_back(line);
+			queue->lines.push_back({line, 0, false, read == LineRead::TooLong});
 		}
 		std::lock_guard<std::mutex> lock(queue->mutex);
 		queue->ended = true;
@@ -161,8 +188,8 @@ void Console::RunPending(Clock::time_point now)
 	if (const std::shared_ptr<InputQueue> input = m_input)
 	{
 		std::lock_guard<std::mutex> lock(input->mutex);
-		for (std::string &line : input->lines)
-			m_buffer.push_back({std::move(line), 0, false});
+		for (PendingLine &line : input->lines)
+			m_buffer.push_back(std::move(line));
 		input->lines.clear();
 		if (input->ended)
 		{
@@ -185,7 +212,19 @@ void Console::ExecuteLine(const PendingLine &line)
 		m_quit = true;
 		return;
 	}
-	std::vector<std::string> commands = SplitCommands(line.text);
+	if (line.tooLong)
+	{
+		PrintError("console: a line longer than " + std::to_string(kMaxConsoleLineBytes) + " bytes was refused\n");
+		return;
+	}
+	// The engine's console lines are C strings: a NUL byte ends one.
+	std::string_view text = line.text;
+	if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+	{
+		PrintError("console: the line ends at a NUL byte; " + std::to_string(text.size() - nul) + " bytes ignored\n");
+		text = text.substr(0, nul);
+	}
+	std::vector<std::string> commands = SplitCommands(text);
 	if (commands.size() > 1)
 	{
 		// One command at a time from the buffer, so that a wait holds back the rest of its line.
@@ -230,18 +269,36 @@ void Console::Exec(const Command &command, int depth)
 		PrintError("exec: " + command.argv[1] + " nests more than " + std::to_string(kMaxExecDepth) + " levels deep\n");
 		return;
 	}
-	std::ifstream file(command.argv[1]);
+	const std::string &path = command.argv[1];
+	std::error_code error;
+	if (std::filesystem::is_directory(path, error))
+	{
+		PrintError("exec: " + path + " is a directory\n");
+		return;
+	}
+	std::ifstream file(path, std::ios::binary);
 	if (!file)
 	{
-		PrintError("exec: cannot read " + command.argv[1] + "\n");
+		PrintError("exec: cannot read " + path + "\n");
+		return;
+	}
+	// Read whole before anything of it runs, and at most one byte past the bound, so that
+	// a device that never ends (/dev/zero) is refused instead of filling memory.
+	std::string content(kMaxExecFileBytes + 1, '\0');
+	file.read(content.data(), static_cast<std::streamsize>(content.size()));
+	content.resize(static_cast<size_t>(file.gcount()));
+	if (content.size() > kMaxExecFileBytes)
+	{
+		PrintError("exec: " + path + " holds more than " + std::to_string(kMaxExecFileBytes) + " bytes; none of it runs\n");
 		return;
 	}
 	// The file's lines go to the front of the buffer, so they run before anything queued
 	// after the exec and a wait inside the file holds back what follows it.
+	std::istringstream in(content);
 	std::vector<PendingLine> lines;
 	std::string text;
-	while (std::getline(file, text))
-		lines.push_back({text, depth + 1, false});
+	for (LineRead read; (read = ReadConsoleLine(in, text)) != LineRead::End;)
+		lines.push_back({text, depth + 1, false, read == LineRead::TooLong});
 	m_buffer.insert(m_buffer.begin(), lines.begin(), lines.end());
 }
 

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <istream>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,6 +38,20 @@ struct Command
 	const std::string &Name() const { return argv.front(); }
 	size_t ArgCount() const { return argv.size() - 1; }
 };
+
+// The longest console line, typed or in an exec'd file; a longer one is refused whole.
+constexpr size_t kMaxConsoleLineBytes = 4096;
+// The largest file exec runs.
+constexpr size_t kMaxExecFileBytes = 1024 * 1024;
+
+enum class LineRead
+{
+	Line,    // a line of at most kMaxConsoleLineBytes, without its line end
+	TooLong, // a longer one: read to its end and dropped, so that memory stays bounded
+	End,     // nothing was left to read
+};
+// Reads one line from in.
+LineRead ReadConsoleLine(std::istream &in, std::string &line);
 
 // Splits a console line into commands at semicolons outside quotes; blank pieces and
 // "//" comments are dropped.
@@ -76,6 +91,7 @@ private:
 		std::string text;
 		int execDepth; // 0 for typed lines; exec'd files nest
 		bool endOfInput;
+		bool tooLong = false; // refused at reading; text is empty
 	};
 	struct InputQueue;
 

@@ -42,7 +42,7 @@ int Fail(const std::string &message)
 }
 
 // Unloads every module, newest first, so that each gives the receive slot back to the one
-// it took it from.
+// it took it from. A Metamod plugin may refuse; the server stops with it still loaded.
 void UnloadAll(ServerPluginHost &plugins, MetamodHost &metamod)
 {
 	for (;;)
@@ -54,7 +54,11 @@ void UnloadAll(ServerPluginHost &plugins, MetamodHost &metamod)
 		if (plugin && (!meta || *plugin > *meta))
 			plugins.UnloadNewest();
 		else
+		{
 			metamod.UnloadNewest();
+			if (metamod.NewestSequence() == meta)
+				return;
+		}
 	}
 }
 } // namespace
@@ -107,7 +111,7 @@ int main(int argc, char **argv)
 
 	while (!console.QuitRequested())
 	{
-		network.Value().RunFrame(Clock::now());
+		network.Value().RunFrame();
 		plugins.GameFrame();
 		console.RunPending(Clock::now());
 		SleepBetweenFrames();

@@ -25,12 +25,24 @@ std::string ResolveModulePath(const std::string &path, const std::string &gameDi
 Result<OpenedModule> ModuleLoader::Open(const std::string &path)
 {
 	const std::string resolved = ResolveModulePath(path, m_gameDir);
-	if (!std::filesystem::is_regular_file(resolved))
+	std::error_code error;
+	if (!std::filesystem::is_regular_file(resolved, error))
+	{
+		// A folder of the name as typed, or with the extension, is no missing file.
+		std::filesystem::path typed(path);
+		if (typed.is_relative())
+			typed = std::filesystem::path(m_gameDir) / typed;
+		for (const std::filesystem::path &candidate : {std::filesystem::path(resolved), typed.make_preferred()})
+		{
+			if (std::filesystem::is_directory(candidate, error))
+				return Error{candidate.string() + " is a directory, not a module"};
+		}
 		return Error{"no such file: " + resolved};
-	std::string error;
-	std::optional<dynlib::Library> library = dynlib::Library::Open(resolved, error);
+	}
+	std::string loadError;
+	std::optional<dynlib::Library> library = dynlib::Library::Open(resolved, loadError);
 	if (!library)
-		return Error{"cannot load " + resolved + ": " + error};
+		return Error{"cannot load " + resolved + ": " + loadError};
 	for (const auto &[sequence, loaded] : m_libraries)
 	{
 		if (loaded.SameAs(*library))

@@ -41,9 +41,13 @@ void Network::GuardReceiveSlot()
 	PrintError("The receive slot held a function of an unloaded module; the engine's own receive is back in it\n");
 }
 
-void Network::RunFrame(Clock::time_point now)
+void Network::RunFrame()
 {
 	GuardReceiveSlot();
+	// A frame's receive loop can last long under a flood or a slow module: datagrams are
+	// counted at the time they arrive, read afresh every kDatagramsPerClockReading.
+	Clock::time_point now = Clock::now();
+	std::uint64_t sinceReading = 0;
 	// Room for the largest datagram, so that every payload is counted whole.
 	static char buffer[65536];
 	const std::chrono::nanoseconds cpuBefore = ThreadCpuTime();
@@ -56,6 +60,11 @@ void Network::RunFrame(Clock::time_point now)
 			reinterpret_cast<sockaddr *>(from), &fromLength);
 		if (received < 0)
 			break;
+		if (++sinceReading == kDatagramsPerClockReading)
+		{
+			now = Clock::now();
+			sinceReading = 0;
+		}
 		CountDatagram(now);
 		if (received == 0)
 			++m_empty;
@@ -67,7 +76,6 @@ void Network::RunFrame(Clock::time_point now)
 		}
 	}
 	m_receiveCpu += ThreadCpuTime() - cpuBefore;
-	m_now = now;
 }
 
 void Network::CountDatagram(Clock::time_point now)
@@ -118,7 +126,7 @@ void Network::AddCommands(Console &console)
 		if (command.ArgCount() == 1 && command.argv[1] == "reset")
 			ResetStats();
 		else if (command.ArgCount() == 0)
-			PrintStats(m_now);
+			PrintStats(Clock::now());
 		else
 			PrintError("usage: net_stats [reset]\n");
 	});

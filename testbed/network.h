@@ -26,7 +26,7 @@ public:
 	static Result<Network> Open(std::uint16_t port);
 
 	// Receives through the slot until it reports that nothing is waiting.
-	void RunFrame(Clock::time_point now);
+	void RunFrame();
 	// net_stats [reset]
 	void AddCommands(Console &console);
 
@@ -36,6 +36,9 @@ public:
 private:
 	// Datagrams per tenth of a second over the last second, for the rate.
 	static constexpr int kRateBuckets = 10;
+	// One clock reading per this many datagrams keeps its cost a small part of a receive's,
+	// and the counting inside a tenth of a second unless a receive takes over 10 ms.
+	static constexpr std::uint64_t kDatagramsPerClockReading = 8;
 
 	Network(udp::Socket socket, int receiveBufferBytes, ReceiveHook pfnEngineReceive)
 		: m_socket(std::move(socket)), m_receiveBufferBytes(receiveBufferBytes), m_pfnEngineReceive(pfnEngineReceive)
@@ -59,6 +62,5 @@ private:
 	std::uint64_t m_peakRate = 0;
 	// CPU time of the frame thread inside the receive loop: what a module in the slot costs.
 	std::chrono::nanoseconds m_receiveCpu{0};
-	Clock::time_point m_now{};
 };
 } // namespace testbed

@@ -23,6 +23,8 @@ class FilterModel
 {
 public:
 	static constexpr size_t CAPACITY = 2048;
+	// Empty datagrams one call swallows before it says that nothing is waiting.
+	static constexpr int SWALLOW_BUDGET = 4096;
 
 	struct Record
 	{
@@ -35,6 +37,7 @@ public:
 		int result;
 		size_t answersUsed;
 		std::vector<uint32_t> logged; // senders given a log line, in order
+		bool wouldBlock = false;      // cut at the budget: -1 with the socket error would-block
 	};
 
 	explicit FilterModel(int32_t total) : m_nTotal(total) {}
@@ -50,6 +53,7 @@ public:
 		Call call{0, 0, {}};
 		const bool filtering = enable; // one reading for the whole call
 		uint32_t sender = initialSender;
+		int swallowed = 0;
 		for (const FilterAttempt &answer : answers)
 		{
 			++call.answersUsed;
@@ -66,7 +70,11 @@ public:
 			}
 			Raise(m_nTotal);
 			if (!hasSenderRecord)
+			{
+				if (++swallowed == SWALLOW_BUDGET)
+					return Cut(call);
 				continue;
+			}
 			const auto found = m_Index.find(sender);
 			if (found != m_Index.end())
 			{
@@ -79,6 +87,8 @@ public:
 				m_Index[sender] = m_Records.size();
 				m_Records.push_back({sender, 1});
 			}
+			if (++swallowed == SWALLOW_BUDGET)
+				return Cut(call);
 		}
 		// Past the script the replaced function is called once more and says nothing is waiting.
 		++call.answersUsed;
@@ -98,6 +108,13 @@ public:
 	int32_t Total() const { return m_nTotal; }
 
 private:
+	static Call Cut(Call call)
+	{
+		call.result = -1;
+		call.wouldBlock = true;
+		return call;
+	}
+
 	// Counters carry on past the largest value from the smallest.
 	static void Raise(int32_t &counter) { counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u); }
 

@@ -11,6 +11,7 @@
 #include "console_items.h"
 #include "filter_receive.h"
 #include "offender_registry.h"
+#include "platform_sockets.h"
 #include "receive_script.h"
 #include "sender_address.h"
 #include "server_plugin.h"
@@ -97,7 +98,7 @@ private:
 };
 } // namespace
 
-FilterReceiveDriver::FilterReceiveDriver()
+FilterReceiveDriver::FilterReceiveDriver(bool startFull) : m_bStartFull(startFull)
 {
 	m_Engine.gameDir = m_GameDir.path.string();
 	g_pEngineServer = &m_Engine;
@@ -130,8 +131,22 @@ void FilterReceiveDriver::Begin(Choices &choices)
 	m_Console.Clear();
 	// The total survives every clear, so the model takes it up where it stands.
 	m_Model.emplace(g_OffenderRegistry.BlockedPackets());
-	m_Pool.emplace(choices);
+	m_Pool.emplace(choices, m_bStartFull);
+	if (m_bStartFull)
+		FillRegistry();
 	++m_Tally.scripts;
+}
+
+void FilterReceiveDriver::FillRegistry()
+{
+	Answers answers(*m_Pool, FilterModel::CAPACITY + 1);
+	for (size_t i = 0; i < FilterModel::CAPACITY; ++i)
+		answers.Add(0, &m_Pool->Walk(), 27015, "");
+	answers.Add(-1, nullptr, 0, "");
+	ReceiveScript::Play(answers.script);
+	ReceiveCall call;
+	call.Through(FilterReceive);
+	m_Model->Receive(answers.model, true, 0);
 }
 
 Mismatch FilterReceiveDriver::Step(Choices &choices)
@@ -162,7 +177,7 @@ void FilterReceiveDriver::SetSwitch(Choices &choices, bool enableSwitch)
 
 void FilterReceiveDriver::Reset(Choices &choices)
 {
-	static const int kClients[] = {-1, -1, 0, 1, 2, 31, INT_MIN};
+	static const int kClients[] = {-1, -1, 0, 1, 2, 31, INT_MIN, INT_MAX};
 	const int client = choices.Pick(kClients);
 	m_Engine.dedicated = !choices.OneIn(3);
 	g_ServerPlugin.SetCommandClient(client);
@@ -252,9 +267,13 @@ Mismatch FilterReceiveDriver::Receive(Choices &choices)
 		m_Tally.Note("receive calls without a sender record");
 
 	ReceiveScript::Play(answers.script);
+	SetLastSocketError(0);
 	const int actual = FilterReceive(
 		s, call.buffer, len, flags, hasRecord ? call.from.Pointer() : nullptr, hasLength ? &call.fromlen : nullptr);
+	const int socketError = LastSocketError();
 	const FilterModel::Call expected = m_Model->Receive(answers.model, hasRecord, SenderIn(initialRecord));
+	if (expected.wouldBlock)
+		m_Tally.Note("receive calls cut at the budget");
 	++m_Tally.receives;
 	m_Tally.answers += ReceiveScript::Calls().size();
 
@@ -295,6 +314,7 @@ Mismatch FilterReceiveDriver::Receive(Choices &choices)
 		m_Tally.Note("receive calls with a full registry");
 
 	return First({Differs("result", actual, expected.result),
+		expected.wouldBlock ? Differs("socket error", socketError, static_cast<int>(SOCKET_ERROR_WOULD_BLOCK)) : std::nullopt,
 		ReceiveScript::Calls() == calls ? std::nullopt
 										: Differs("replaced-receive calls", Joined(ReceiveScript::Calls()), Joined(calls)),
 		Differs("buffer", std::string(call.buffer, sizeof(call.buffer)), std::string(buffer, sizeof(buffer))),

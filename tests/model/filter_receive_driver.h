@@ -20,7 +20,8 @@
 class FilterReceiveDriver
 {
 public:
-	FilterReceiveDriver();
+	// startFull: every script begins with the registry at its cap of 2048 records.
+	explicit FilterReceiveDriver(bool startFull = false);
 	~FilterReceiveDriver();
 	FilterReceiveDriver(const FilterReceiveDriver &) = delete;
 	FilterReceiveDriver &operator=(const FilterReceiveDriver &) = delete;
@@ -46,6 +47,7 @@ private:
 	void MoveCloseToWrap(Choices &choices);
 	std::filesystem::path LogFolder() const;
 	std::string AppendedLogText();
+	void FillRegistry();
 
 	TempDir m_GameDir;
 	FakeEngineServer m_Engine;
@@ -56,4 +58,5 @@ private:
 	std::string m_ExpectedLog; // lines the model wrote since the log was last compared
 	uintmax_t m_nLogRead = 0;  // bytes of the log file compared so far
 	ScriptTally m_Tally;
+	bool m_bStartFull;
 };

@@ -17,7 +17,15 @@ TEST(FilterReceiveModel, SeededScriptsAgreeWithTheModelAtEveryStep)
 	RunSeededScripts(driver, "FilterReceive", 40, 400,
 		{"receive calls with a full registry", "receive calls with filtering off",
 			"receive calls without a sender record", "log lines", "resets", "refused resets",
-			"switches set within a call", "steps with a wrapped count", "log folder taken away"});
+			"switches set within a call", "steps with a wrapped count", "log folder taken away",
+			"receive calls cut at the budget"});
+}
+
+TEST(FilterReceiveModel, ScriptsFromAFullRegistryAgreeWithTheModel)
+{
+	FilterReceiveDriver driver(true);
+	RunSeededScripts(driver, "FilterReceive from a full registry", 10, 200,
+		{"receive calls with a full registry", "log lines", "resets"});
 }
 
 class FilterReceiveComparison : public testing::TestWithParam<Unmodelled>

@@ -77,7 +77,8 @@ inline int DrawOtherThanEmpty(Choices &choices)
 	}
 }
 
-// How many empty datagrams arrive in a row: mostly none or a few, now and then a flood.
+// How many empty datagrams arrive in a row: mostly none or a few, now and then a flood,
+// and rarely one longer than a receive function may swallow in one call (4096).
 inline int DrawFloodLength(Choices &choices)
 {
 	const uint32_t kind = choices.Below(20);
@@ -87,6 +88,8 @@ inline int DrawFloodLength(Choices &choices)
 		return choices.Between(1, 3);
 	if (kind < 19)
 		return choices.Between(4, 40);
+	if (choices.OneIn(6))
+		return choices.Between(4090, 4200);
 	return choices.Between(41, 1500);
 }
 

@@ -27,9 +27,10 @@ struct SenderAddress
 class SenderPool
 {
 public:
-	explicit SenderPool(Choices &choices)
+	// With fillsCap, always more senders than the registry's cap.
+	explicit SenderPool(Choices &choices, bool fillsCap = false)
 	{
-		switch (choices.Below(4))
+		switch (fillsCap ? 3 : choices.Below(4))
 		{
 		case 0:
 		case 1:

@@ -1,6 +1,15 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -106,22 +115,45 @@ TEST_F(AttackerLogTest, EitherSeparatorInGameDirBecomesThePlatformOne)
 	EXPECT_EQ(ReadBytes(LogFile()), "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd);
 }
 
-TEST_F(AttackerLogTest, GameDirWithoutTerminatingZeroIsCutAt255Bytes)
+// "<game dir>/././." is the game directory itself, padded to length bytes.
+std::string PaddedGameDir(std::string gameDir, size_t length)
 {
-	// "<game dir>/./././." is the game directory itself; a 256th byte kept would make the
-	// last part ".Z", a folder that does not exist.
-	std::string gameDir = GameDir().string();
-	if ((255 - gameDir.size()) % 2 != 0)
+	if ((length - gameDir.size()) % 2 != 0)
 		gameDir += '/';
-	while (gameDir.size() < 255)
+	while (gameDir.size() < length)
 		gameDir += "/.";
-	ASSERT_EQ(gameDir.size(), 255u);
-	m_Engine.gameDir = gameDir + "ZZZZ";
-	m_Engine.unterminated = true;
-
-	LogNewAttacker(Ip("192.0.2.7"));
-	EXPECT_EQ(ReadBytes(LogFile()), "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd);
+	return gameDir;
 }
+
+struct GameDirCase
+{
+	const char *label;
+	size_t length;     // of the padded game directory
+	std::string tail;  // what the engine reports beyond it
+	bool unterminated; // the engine cuts the directory to the buffer without a zero
+	bool logged;
+};
+
+class AttackerLogGameDir : public AttackerLogTest, public testing::WithParamInterface<GameDirCase>
+{
+};
+
+// A directory that fills the 256-byte buffer may have been cut, and the cut path names
+// another folder (here the game directory itself, which holds addons/qln): no line.
+TEST_P(AttackerLogGameDir, ThatFillsTheBufferIsTakenAsCutAndGetsNoLine)
+{
+	const GameDirCase &c = GetParam();
+	m_Engine.gameDir = PaddedGameDir(GameDir().string(), c.length) + c.tail;
+	m_Engine.unterminated = c.unterminated;
+	LogNewAttacker(Ip("192.0.2.7"));
+	EXPECT_EQ(ReadBytes(LogFile()), c.logged ? "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AttackerLogGameDir,
+	testing::Values(GameDirCase{"Longest254", 254, "", false, true}, GameDirCase{"Exactly255", 255, "", false, false},
+		GameDirCase{"CutByTheEngine", 255, "/ZZZZ", false, false},
+		GameDirCase{"CutWithoutZero", 255, "/ZZZZ", true, false}, GameDirCase{"UnterminatedShort", 254, "", true, true}),
+	[](const testing::TestParamInfo<GameDirCase> &param) { return std::string(param.param.label); });
 
 TEST_F(AttackerLogTest, WithoutEngineServerNothingIsWritten)
 {
@@ -129,4 +161,124 @@ TEST_F(AttackerLogTest, WithoutEngineServerNothingIsWritten)
 	LogNewAttacker(Ip("192.0.2.7"));
 	EXPECT_FALSE(std::filesystem::exists(LogFile()));
 }
+
+// Something planted at the log's path by whoever can write into the game folder.
+struct PlantedCase
+{
+	const char *label;
+	// Plants it at log; returns false where this system cannot make it.
+	std::function<bool(const std::filesystem::path &log, const std::filesystem::path &outside)> plant;
+};
+
+bool PlantLink(const std::filesystem::path &log, const std::filesystem::path &target)
+{
+	std::error_code error;
+	std::filesystem::create_symlink(target, log, error);
+	return !error;
+}
+
+const PlantedCase kPlanted[] = {
+	{"LinkToAFile",
+		[](const std::filesystem::path &log, const std::filesystem::path &outside) {
+			std::ofstream(outside, std::ios::binary) << "service file" << kLineEnd;
+			return PlantLink(log, outside);
+		}},
+	{"LinkToNothingYet", [](const std::filesystem::path &log, const std::filesystem::path &outside) {
+		 return PlantLink(log, outside);
+	 }},
+	{"Folder",
+		[](const std::filesystem::path &log, const std::filesystem::path &) {
+			return std::filesystem::create_directory(log);
+		}},
+#if !defined(_WIN32)
+	// Without a reader, opening a FIFO for writing would wait for one.
+	{"FifoWithoutReader",
+		[](const std::filesystem::path &log, const std::filesystem::path &) {
+			return mkfifo(log.c_str(), 0644) == 0;
+		}},
+	// With a reader the FIFO opens at once; it is still no regular file.
+	{"FifoWithReader",
+		[](const std::filesystem::path &log, const std::filesystem::path &) {
+			if (mkfifo(log.c_str(), 0644) != 0)
+				return false;
+			static int s_Reader = -1;
+			if (s_Reader >= 0)
+				close(s_Reader);
+			s_Reader = open(log.c_str(), O_RDONLY | O_NONBLOCK);
+			return s_Reader >= 0;
+		}},
+	{"LinkToADevice", [](const std::filesystem::path &log, const std::filesystem::path &) {
+		 return PlantLink(log, "/dev/null");
+	 }},
+#endif
+};
+
+class AttackerLogPlanted : public AttackerLogTest, public testing::WithParamInterface<PlantedCase>
+{
+};
+
+// The line is dropped silently; nothing outside the log's folder is created or written.
+TEST_P(AttackerLogPlanted, IsNotWrittenThrough)
+{
+	const std::filesystem::path outside = m_Dir.path / "outside.txt";
+	if (!GetParam().plant(LogFile(), outside))
+		GTEST_SKIP() << "this system cannot plant " << GetParam().label;
+	const std::string before = ReadBytes(outside);
+	ConsoleCapture console;
+	LogNewAttacker(Ip("192.0.2.7"));
+	EXPECT_EQ(ReadBytes(outside), before);
+	EXPECT_EQ(std::filesystem::exists(outside), !before.empty());
+	EXPECT_EQ(console.messages + console.warnings, "");
+	EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(LogFile())));
+
+	// Taken away again, the log is a file of its own with the next line.
+	std::filesystem::remove_all(LogFile());
+	LogNewAttacker(Ip("198.51.100.7"));
+	EXPECT_EQ(ReadBytes(LogFile()), "[03/07/24 09:05:02 PM] Blocked 198.51.100.7." + kLineEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Things, AttackerLogPlanted, testing::ValuesIn(kPlanted),
+	[](const testing::TestParamInfo<PlantedCase> &param) { return std::string(param.param.label); });
+
+#if !defined(_WIN32)
+// The file may grow only to limit bytes while the object lives, as on a full disk: a write
+// past it is cut short, and the process is not killed for it.
+class FileSizeLimit
+{
+public:
+	explicit FileSizeLimit(rlim_t limit) : m_pfnOldHandler(signal(SIGXFSZ, SIG_IGN))
+	{
+		getrlimit(RLIMIT_FSIZE, &m_Old);
+		struct rlimit lowered = m_Old;
+		lowered.rlim_cur = limit;
+		setrlimit(RLIMIT_FSIZE, &lowered);
+	}
+	~FileSizeLimit()
+	{
+		setrlimit(RLIMIT_FSIZE, &m_Old);
+		signal(SIGXFSZ, m_pfnOldHandler);
+	}
+	FileSizeLimit(const FileSizeLimit &) = delete;
+	FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+	struct rlimit m_Old;
+	void (*m_pfnOldHandler)(int);
+};
+
+TEST_F(AttackerLogTest, LineCutShortIsTakenOffSoEveryLineStaysWhole)
+{
+	const std::string first = "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd;
+	LogNewAttacker(Ip("192.0.2.7"));
+	ASSERT_EQ(ReadBytes(LogFile()), first);
+	{
+		// Room for 18 more bytes: "[03/07/24 09:05:02" and no more.
+		FileSizeLimit full(first.size() + 18);
+		LogNewAttacker(Ip("198.51.100.7"));
+		EXPECT_EQ(ReadBytes(LogFile()), first);
+	}
+	LogNewAttacker(Ip("203.0.113.9"));
+	EXPECT_EQ(ReadBytes(LogFile()), first + "[03/07/24 09:05:02 PM] Blocked 203.0.113.9." + kLineEnd);
+}
+#endif
 } // namespace

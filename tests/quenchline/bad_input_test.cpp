@@ -206,24 +206,30 @@ TEST_P(QuenchlineUnwritableLog, LosesTheLineQuietlyAndRecordsTheSender)
 INSTANTIATE_TEST_SUITE_P(Failures, QuenchlineUnwritableLog, testing::ValuesIn(kLogFailures),
 	[](const testing::TestParamInfo<LogFailureCase> &param) { return std::string(param.param.label); });
 
-// 255 characters fill the engine's 256-byte buffer with the terminating zero.
-TEST_F(QuenchlineBadInput, LongestGameDirectoryStillGivesTheRightLogPath)
+// 255 characters fill the engine's 256-byte buffer with the terminating zero, which is
+// what a longer directory cut to fit looks like too: only 254 and shorter get a line.
+TEST_F(QuenchlineBadInput, LongestGameDirectoryThatGetsALineIs254Characters)
 {
-	std::string gameDir = m_GameDir.path.string();
-	while (gameDir.size() < 255)
+	for (const size_t length : {254u, 255u})
 	{
-		const size_t room = 255 - gameDir.size();
-		if (room > 1)
-			gameDir += static_cast<char>(std::filesystem::path::preferred_separator);
-		gameDir += std::string(std::min<size_t>(100, room > 1 ? room - 1 : 1), 'd');
-	}
-	ASSERT_EQ(gameDir.size(), 255u);
-	Factories::engineServer.gameDir = gameDir;
-	std::filesystem::create_directories(LogFolder());
-	Set("qln_log", "1");
+		std::string gameDir = m_GameDir.path.string();
+		while (gameDir.size() < length)
+		{
+			const size_t room = length - gameDir.size();
+			if (room > 1)
+				gameDir += static_cast<char>(std::filesystem::path::preferred_separator);
+			gameDir += std::string(std::min<size_t>(100, room > 1 ? room - 1 : 1), 'd');
+		}
+		ASSERT_EQ(gameDir.size(), length);
+		Factories::engineServer.gameDir = gameDir;
+		Factories::engineServer.gameDirSizes.clear();
+		std::filesystem::create_directories(LogFolder());
+		Set("qln_log", "1");
+		Run("qln_reset");
 
-	EXPECT_EQ(ReceiveThroughSlot({{0, B}, {-1}}), -1);
-	EXPECT_EQ(ReadBytes(LogFile()), kLineForB);
-	EXPECT_EQ(Factories::engineServer.gameDirSizes, std::vector<int>{256});
+		EXPECT_EQ(ReceiveThroughSlot({{0, B}, {-1}}), -1);
+		EXPECT_EQ(ReadBytes(LogFile()), length == 254 ? kLineForB : "") << length;
+		EXPECT_EQ(Factories::engineServer.gameDirSizes, std::vector<int>{256});
+	}
 }
 } // namespace

@@ -138,9 +138,9 @@ TEST_P(ConsoleAccess, CommandsRunOnlyForTheConsoleOrListenServerHost)
 INSTANTIATE_TEST_SUITE_P(Clients, ConsoleAccess,
 	testing::Values(AccessCase{true, -1, true}, AccessCase{true, 0, false}, AccessCase{true, 3, false},
 		AccessCase{true, INT_MIN, true}, AccessCase{false, -1, true}, AccessCase{false, 0, true},
-		AccessCase{false, 1, false}, AccessCase{false, 7, false},
-		// One more than the largest index wraps to the smallest, which passes the rule.
-		AccessCase{true, INT_MAX, true}));
+		AccessCase{false, 1, false}, AccessCase{false, 7, false}, AccessCase{false, INT_MIN, true},
+		// One more than the largest index must not wrap round to a number that passes.
+		AccessCase{true, INT_MAX, false}, AccessCase{false, INT_MAX, false}));
 
 TEST_F(ConsoleItems, VersionIsPrintedExactly)
 {

@@ -11,6 +11,7 @@
 #include "filter_receive.h"
 #include "local_time_playback.h"
 #include "offender_registry.h"
+#include "platform_sockets.h"
 #include "receive_script.h"
 #include "server_plugin.h"
 #include "temp_dir.h"
@@ -215,6 +216,65 @@ TEST_F(FilterReceiveTest, WithoutStorageSendersAreSwallowedUnrecorded)
 	Receive();
 	EXPECT_EQ(Records(), std::vector<std::string>{A + " x1"});
 }
+
+// A line is written only for a sender that is recorded; one that cannot be stored is new
+// again at every datagram and would otherwise be logged, a file opened, each time.
+TEST_F(FilterReceiveTest, SenderThatCannotBeStoredGetsNoLine)
+{
+	qln_log.SetValue("1");
+	{
+		AllocatorSubstitute allocator;
+		allocator.failing = true;
+		ReceiveScript::Play({{0, A}, {0, A}, {0, B}, {-1}});
+		EXPECT_EQ(Receive(), -1);
+		EXPECT_TRUE(Records().empty());
+		EXPECT_TRUE(Logged().empty());
+	}
+	ReceiveScript::Play({{0, A}, {0, A}, {-1}});
+	Receive();
+	EXPECT_EQ(Logged(), std::vector<std::string>{A});
+}
+
+struct BudgetCase
+{
+	const char *label;
+	int empties;        // empty datagrams waiting, then one with a payload
+	int firstResult;    // what the first call returns
+	int firstSwallowed; // and how many it swallowed
+};
+
+class FilterReceiveBudget : public FilterReceiveTest, public testing::WithParamInterface<BudgetCase>
+{
+};
+
+// A flood faster than the receive loop must not hold the engine in one receive: after the
+// budget the call says nothing is waiting, and the next call carries on where it stopped.
+TEST_P(FilterReceiveBudget, EndsTheCallAsWouldBlockAfterTheBudget)
+{
+	const BudgetCase &c = GetParam();
+	std::vector<Datagram> script(static_cast<size_t>(c.empties), Datagram{0, A});
+	script.push_back({40, B, 27015, "payload"});
+	ReceiveScript::Play(script);
+	SetLastSocketError(0);
+	EXPECT_EQ(Receive(), c.firstResult);
+	EXPECT_EQ(Swallowed(), c.firstSwallowed);
+	EXPECT_EQ(ReceiveScript::Calls().size(), static_cast<size_t>(c.firstSwallowed) + (c.firstResult == 40 ? 1 : 0));
+	if (c.firstResult == -1)
+	{
+		EXPECT_EQ(LastSocketError(), SOCKET_ERROR_WOULD_BLOCK);
+		EXPECT_EQ(Receive(), 40);
+		EXPECT_EQ(m_Call.Payload(40).substr(0, 7), "payload");
+	}
+	EXPECT_EQ(Swallowed(), c.empties);
+	EXPECT_EQ(Records(), std::vector<std::string>{A + " x" + std::to_string(c.empties)});
+	EXPECT_EQ(ReceiveScript::Remaining(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, FilterReceiveBudget,
+	testing::Values(BudgetCase{"OneBelow", MAX_SWALLOWED_PER_CALL - 1, 40, MAX_SWALLOWED_PER_CALL - 1},
+		BudgetCase{"Exactly", MAX_SWALLOWED_PER_CALL, -1, MAX_SWALLOWED_PER_CALL},
+		BudgetCase{"Beyond", MAX_SWALLOWED_PER_CALL + 10, -1, MAX_SWALLOWED_PER_CALL}),
+	[](const testing::TestParamInfo<BudgetCase> &param) { return std::string(param.param.label); });
 
 // Another module's hook, installed above the filter: it calls what it saved.
 ReceiveHook g_pfnSavedAbove = nullptr;

@@ -1,6 +1,8 @@
 // Console lines with words missing or to spare, and unloads of what is not loaded (any
 // more): each gets its one clear line, or does what it does without the extra words, and
 // the server goes on with both modules and their counts as they were.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,61 @@ TEST(ConsoleInput, UnloadingTwiceSaysThereIsNothingToUnload)
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "plugin_unload: no plugin has index 0 (see plugin_print)\n");
 	EXPECT_EQ(testbed.Run("qln_status\nmire_status"), "Unknown command \"qln_status\"\nUnknown command \"mire_status\"\n");
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+// The game directory as the testbed reports it, with its own separators.
+std::string ReportedGameDir(const TestbedSession &testbed)
+{
+	const std::string startup = testbed.Startup();
+	const std::string prefix = "testbed: game directory ";
+	const size_t start = startup.find(prefix) + prefix.size();
+	return startup.substr(start, startup.find(", ", start) - start);
+}
+
+// Lines no operator means, from a slip of the hand or a wrong file: each is refused or cut
+// with one clear line, and the console goes on as before.
+TEST(ConsoleInput, OverlongLinesNulBytesAndFoldersGetAClearLine)
+{
+	TestbedSession testbed;
+	const std::string gameDir = ReportedGameDir(testbed);
+	const std::string sep = gameDir.find('\\') != std::string::npos ? "\\" : "/";
+	const std::filesystem::path big = testbed.GameDir() / "big.cfg";
+	{
+		std::ofstream out(big, std::ios::binary);
+		const std::string line = "echo filler\n";
+		for (size_t written = 0; written <= 1024 * 1024; written += line.size())
+			out << line;
+	}
+	const std::filesystem::path overlong = testbed.GameDir() / "overlong.cfg";
+	std::ofstream(overlong, std::ios::binary) << "echo before\necho " << std::string(5000, 'x') << "\necho after\n";
+	const std::string folder = testbed.GameDir().string();
+
+	const InputCase cases[] = {
+		{"echo " + std::string(5000, 'x'), "console: a line longer than 4096 bytes was refused\n"},
+		{"echo " + std::string(4091, 'y'), std::string(4091, 'y') + "\n"},
+		{std::string("echo a\0b c", 10), "console: the line ends at a NUL byte; 4 bytes ignored\na\n"},
+		{std::string("\0echo hidden", 12), "console: the line ends at a NUL byte; 12 bytes ignored\n"},
+		{"exec " + overlong.string(), "before\nconsole: a line longer than 4096 bytes was refused\nafter\n"},
+		{"exec " + big.string(), "exec: " + big.string() + " holds more than 1048576 bytes; none of it runs\n"},
+		{"exec " + folder, "exec: " + folder + " is a directory\n"},
+		{"plugin_load addons", "plugin_load: " + gameDir + sep + "addons is a directory, not a module\n"},
+		{"meta load addons/qln", "meta load: " + gameDir + sep + "addons" + sep + "qln is a directory, not a module\n"},
+	};
+	for (const InputCase &c : cases)
+		EXPECT_EQ(testbed.Run(c.command), c.printed) << c.command.substr(0, 40);
+	EXPECT_EQ(testbed.Run("echo still here"), "still here\n");
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+// A device that never ends is refused at the bound instead of read into memory.
+TEST(ConsoleInput, ExecOfAnEndlessDeviceIsRefused)
+{
+	if (!Config().launcher.empty() || !std::filesystem::exists("/dev/zero"))
+		GTEST_SKIP() << "no /dev/zero for this testbed";
+	TestbedSession testbed;
+	EXPECT_EQ(testbed.Run("exec /dev/zero"), "exec: /dev/zero holds more than 1048576 bytes; none of it runs\n");
+	EXPECT_EQ(testbed.Run("echo still here"), "still here\n");
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 } // namespace

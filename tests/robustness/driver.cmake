@@ -3,4 +3,5 @@
 add_testbed_driver(testbed_robustness_tests
   ${CMAKE_CURRENT_LIST_DIR}/access_rule_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/console_input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/flood_budget_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/module_memory_test.cpp)

@@ -58,8 +58,10 @@ bool ConsoleAccessAllowed()
 	// Without the engine server nobody can be told apart; this happens only after a failed load.
 	if (g_pEngineServer == nullptr)
 		return false;
-	// Added unsigned so that the largest index wraps as a 32-bit number would.
-	const int n = static_cast<int>(static_cast<unsigned int>(g_ServerPlugin.GetCommandClient()) + 1u);
+	// n is the engine's client index plus one: 0 (or less) is the server console, 1 the
+	// first player's slot, the host of a listen server. Worked out in 64 bits, so that the
+	// largest index cannot wrap round to a number that passes.
+	const long long n = static_cast<long long>(g_ServerPlugin.GetCommandClient()) + 1;
 	const bool bDedicated = g_pEngineServer->IsDedicatedServer();
 	if (bDedicated && n > 0)
 		return false;

@@ -4,6 +4,7 @@
 #include "console_items.h"
 #include "filter_receive.h"
 #include "offender_registry.h"
+#include "platform_sockets.h"
 
 ReceiveHook g_pfnSavedReceive = nullptr;
 bool g_bFilterInChain = false;
@@ -27,12 +28,11 @@ void RecordEmptyDatagram(const struct sockaddr *from)
 		const int position = g_OffenderRegistry.Find(ip);
 		if (position >= 0)
 			g_OffenderRegistry.AddOccurrence(position);
-		else if (g_OffenderRegistry.Count() < MAX_BLOCKED_IPS)
-		{
-			if (qln_log.GetInt() != 0)
-				LogNewAttacker(ip);
-			g_OffenderRegistry.Add(ip);
-		}
+		// Only a sender that is really recorded gets its line: one that finds the registry
+		// full or cannot be stored is new again at its next datagram, and would be logged
+		// each time.
+		else if (g_OffenderRegistry.Add(ip) >= 0 && qln_log.GetInt() != 0)
+			LogNewAttacker(ip);
 	}
 	g_OffenderRegistry.CountBlockedPacket();
 }
@@ -60,13 +60,17 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 	if (qln_enable.GetInt() == 0)
 		return g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 
-	for (;;)
+	for (int swallowed = 0; swallowed < MAX_SWALLOWED_PER_CALL; ++swallowed)
 	{
 		const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 		if (result != 0)
 			return result;
 		RecordEmptyDatagram(from);
 	}
+	// A flood faster than the engine's receive loop would hold the call here for good; said
+	// to have nothing waiting, the engine ends its receive loop and runs its frame.
+	SetLastSocketError(SOCKET_ERROR_WOULD_BLOCK);
+	return -1;
 }
 
 void InstallFilter()
@@ -75,6 +79,12 @@ void InstallFilter()
 		g_pfnSavedReceive = TakeOverReceiveSlot(FilterReceive);
 	g_bFilterInChain = true;
 	g_bFilterTransparent = false;
+}
+
+void ForceSavedReceiveBack()
+{
+	GiveBackReceiveSlot(g_pfnSavedReceive);
+	LeaveChain();
 }
 
 bool RestoreSavedReceive()

@@ -13,8 +13,13 @@ extern bool g_bFilterInChain;
 // forwards to the saved function, until a receive finds it in the slot again.
 extern bool g_bFilterTransparent;
 
+// Empty datagrams one call swallows at most before it answers that nothing is waiting.
+const int MAX_SWALLOWED_PER_CALL = 4096;
+
 // While qln_enable is on, swallows every empty datagram, counting it against its sender,
-// and receives again; otherwise hands the saved function's result straight back.
+// and receives again; otherwise hands the saved function's result straight back. After
+// MAX_SWALLOWED_PER_CALL empty datagrams in one call it returns -1 with the socket error
+// set to would-block, as a receive that finds nothing waiting does.
 int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen);
 
 // Saves what the slot holds and writes FilterReceive there. While the filter is still in
@@ -25,5 +30,8 @@ void InstallFilter();
 // hook the filter stays in the chain, transparent; the result is then false and the caller
 // must keep the library in memory. Before any install there is nothing to give back.
 bool RestoreSavedReceive();
+// Writes the saved function into the slot whatever it holds, taking any hook above the
+// filter out of the receive path with it, and leaves the chain.
+void ForceSavedReceiveBack();
 
 #endif // QUENCHLINE_FILTER_RECEIVE_H

@@ -55,9 +55,15 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 void CEmptyServerPlugin::Unload()
 {
 	// Beneath another hook the filter stays in the chain, and its code must outlive the
-	// host's unload of the library.
-	if (!RestoreSavedReceive())
-		PinOwnLibrary();
+	// host's unload of the library. When nothing can keep the library in memory, the hooks
+	// above go out of the receive path with the filter, so that the slot cannot lead into
+	// the unloaded code.
+	if (!RestoreSavedReceive() && !PinOwnLibrary("Quenchline"))
+	{
+		ForceSavedReceiveBack();
+		Warning("Quenchline: its library cannot be kept in memory beneath another receive hook; "
+				"the receive slot goes back to the function Quenchline replaced, without the hooks above it\n");
+	}
 	// A pinned library outlives every unload, while the host drops its items each time.
 	if (IsOwnLibraryPinned())
 		NoteConsoleItemsDropped();

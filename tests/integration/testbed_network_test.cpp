@@ -1,0 +1,59 @@
+// The testbed's count of what reached the engine, when one frame's receive loop is long.
+#include <chrono>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "console.h"
+#include "console_capture.h"
+#include "network.h"
+#include "receive_slot.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+Clock::time_point g_FrameEnds;
+int g_nDelivered = 0;
+
+// A module that hands over a datagram every millisecond or so for two seconds, all within
+// one receive loop.
+int SlowReceive(int, char *, int, int, struct sockaddr *, int *)
+{
+	if (Clock::now() >= g_FrameEnds)
+		return -1;
+	std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	++g_nDelivered;
+	return 1;
+}
+
+TEST(NetStats, RateAndPeakCountDatagramsWhenTheyArriveInALongFrame)
+{
+	testbed::Result<testbed::Network> network = testbed::Network::Open(0);
+	ASSERT_TRUE(network.Ok()) << network.ErrorMessage();
+	testbed::Console console;
+	network.Value().AddCommands(console);
+
+	const ReceiveHook pfnSaved = TakeOverReceiveSlot(SlowReceive);
+	g_FrameEnds = Clock::now() + std::chrono::seconds(2);
+	network.Value().RunFrame();
+	GiveBackReceiveSlot(pfnSaved);
+
+	ConsoleCapture capture;
+	console.Submit("net_stats");
+	console.RunPending(Clock::now());
+	std::smatch match;
+	ASSERT_TRUE(std::regex_search(capture.messages, match, std::regex("rate ([0-9]+)/s over the last second, peak ([0-9]+)/s")))
+		<< capture.messages;
+	// Spread over two seconds, no second saw much more than half of them; counted at the
+	// start of the frame, all of them would fall into one second.
+	const int rate = std::stoi(match[1]);
+	const int peak = std::stoi(match[2]);
+	EXPECT_LE(peak, g_nDelivered * 3 / 4) << capture.messages;
+	EXPECT_GE(peak, g_nDelivered / 4) << capture.messages;
+	EXPECT_LE(rate, peak);
+	EXPECT_NE(capture.messages.find(std::to_string(g_nDelivered) + " datagrams reached the engine"), std::string::npos);
+}
+} // namespace

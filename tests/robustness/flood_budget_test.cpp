@@ -1,0 +1,48 @@
+// A flood of empty datagrams faster than the server's receive loop, with quenchline
+// filtering: the frame still ends after a bounded number of them, so the console answers.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "child_process.h"
+#include "testbed_session.h"
+
+namespace
+{
+TEST(FloodBudget, ConsoleAnswersDuringAFloodAboveTheReceiveRate)
+{
+	TestbedSession testbed;
+	ASSERT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")),
+		"Loaded plugin 0: \"Quenchline, https://quenchline.example.org\"\n");
+
+	// Ten senders at full speed outrun one receiving thread on this machine; four do not.
+	constexpr int kFloods = 10;
+	constexpr int kFloodSeconds = 7;
+	std::vector<std::unique_ptr<ChildProcess>> floods;
+	for (int i = 0; i < kFloods; ++i)
+	{
+		std::string error;
+		floods.push_back(ChildProcess::Start({Config().flood, "--port", std::to_string(testbed.Port()), "--quiet",
+			"--first", "127.7." + std::to_string(i) + ".1", "--sources", "2", "--count", "100000000", "--rate", "0",
+			"--seconds", std::to_string(kFloodSeconds)}, error));
+		ASSERT_TRUE(floods.back()) << error;
+	}
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+
+	// Without a bound the frame thread stays inside one receive until the flood ends; a
+	// generous bound, well below the flood's remaining five seconds.
+	const auto asked = std::chrono::steady_clock::now();
+	EXPECT_EQ(testbed.Run("echo responsive"), "responsive\n");
+	const auto waited = std::chrono::steady_clock::now() - asked;
+	EXPECT_LT(waited, std::chrono::seconds(3));
+
+	for (const std::unique_ptr<ChildProcess> &flood : floods)
+		EXPECT_EQ(flood->Wait(std::chrono::seconds(60)), 0) << flood->Output();
+	EXPECT_NE(testbed.Run("qln_status").find("Blocked IPs:"), std::string::npos);
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+} // namespace
