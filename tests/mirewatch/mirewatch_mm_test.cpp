@@ -12,7 +12,7 @@
 #include "recording_cvar.h"
 #include "recording_host.h"
 #include "scripted_receive.h"
-#include "tier0/memalloc.h"
+#include "heap_statistics.h"
 #include "vstdlib/cvar.h"
 
 using Lines = std::vector<std::string>;
@@ -274,7 +274,7 @@ TEST_F(MirewatchPlugin, PauseUnpauseAndQueriesChangeNothing)
 }
 TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
 {
-	const size_t before = g_pMemAlloc->BytesInUse();
+	const size_t before = HeapBytesInUse();
 	Load();
 	std::vector<scripted_receive::Step> script;
 	for (unsigned char i = 0; i < 100; ++i)
@@ -283,12 +283,12 @@ TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
 	while (EngineReceive() == 25)
 	{
 	}
-	EXPECT_GT(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_GT(HeapBytesInUse(), before);
 
 	// As if the host dropped the library without unloading the plugin first.
 	GiveBackReceiveSlot(scripted_receive::Base);
 	m_bLoaded = false;
 	m_Library.reset();
-	EXPECT_EQ(g_pMemAlloc->BytesInUse(), before);
+	EXPECT_EQ(HeapBytesInUse(), before);
 }
 } // namespace

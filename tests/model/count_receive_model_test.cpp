@@ -16,7 +16,8 @@ TEST(CountReceiveModel, SeededScriptsAgreeWithTheModelAtEveryReceive)
 	RunSeededScripts(driver, "CountReceive", 20, 400,
 		{"receive calls with the hook out", "receive calls through the hook over another module's",
 			"receive calls without a sender record", "lists cleared", "steps with a wrapped count",
-			"steps with more than 2048 attackers"});
+			"steps with more than 2048 attackers", "scripts from a list filled close to the cap",
+			"receive calls with the list full", "steps with unrecorded datagrams"});
 }
 
 class CountReceiveComparison : public testing::TestWithParam<Unmodelled>
@@ -30,6 +31,7 @@ TEST_P(CountReceiveComparison, NoticesWhatTheModelWasNotTold)
 
 INSTANTIATE_TEST_SUITE_P(Changes, CountReceiveComparison,
 	testing::Values(Unmodelled{"Record", [] { RecordAttacker(10, 0, 0, 1); }, [] {}, "attackers"},
+		Unmodelled{"Unrecorded", [] { g_AttackerList.CountUnrecorded(); }, [] {}, "unrecorded"},
 		Unmodelled{"HookOut", [] { RemoveHook(); }, [] {}, "hook installed"},
 		Unmodelled{"Slot", [] { GiveBackReceiveSlot(g_pfnSavedReceive); }, [] { TakeOverReceiveSlot(CountReceive); },
 			"slot holds"},
