@@ -102,31 +102,41 @@ void BM_MirewatchFloodOrder(benchmark::State &state)
 }
 BENCHMARK(BM_MirewatchFloodOrder)->Args({100000, 200000});
 
-// A flood of new senders from an empty list up to the cap and past it: the longest single
-// receive, its growth included, and the most records one receive re-placed.
+// A flood of new senders from an empty list up to the cap and past it, timed receive by
+// receive on the wall clock: of the receives that grew a table, the longest and the 99.9th
+// percentile (an interrupt or the scheduler may lengthen any single one), and the most
+// records one receive re-placed.
 void BM_MirewatchLongestReceiveUpToTheCap(benchmark::State &state)
 {
 	const auto senders = static_cast<std::uint32_t>(MAX_ATTACKERS + MAX_ATTACKERS / 4);
 	Prepare(0, AllSenders(senders));
-	double longestNs = 0;
+	std::vector<double> growing;
 	size_t mostMoved = 0;
 	for (auto _ : state)
 	{
 		state.PauseTiming();
 		ClearAttackers();
 		g_Script.next = 0;
+		size_t moved = 0;
 		state.ResumeTiming();
 		for (std::uint32_t i = 0; i < senders; ++i)
 		{
 			const auto start = std::chrono::steady_clock::now();
 			benchmark::DoNotOptimize(CallCounter());
+			// Reading the list counts the datagram now, inside the timed span.
+			const size_t movedNow = g_AttackerList.Moved();
 			const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
-			longestNs = std::max(longestNs, took.count());
-			mostMoved = std::max(mostMoved, g_AttackerList.MovedByLastAppend());
+			if (movedNow != moved)
+				growing.push_back(took.count());
+			mostMoved = std::max(mostMoved, movedNow - moved);
+			moved = movedNow;
 		}
 	}
+	std::sort(growing.begin(), growing.end());
 	state.counters["datagrams_per_iteration"] = senders;
-	state.counters["longest_receive_ns"] = longestNs;
+	state.counters["growing_receives"] = static_cast<double>(growing.size());
+	state.counters["longest_growing_receive_ns"] = growing.empty() ? 0 : growing.back();
+	state.counters["p999_growing_receive_ns"] = growing.empty() ? 0 : growing[growing.size() * 999 / 1000];
 	state.counters["most_records_moved"] = static_cast<double>(mostMoved);
 	state.counters["recorded_senders"] = static_cast<double>(g_AttackerList.Count());
 	ClearAttackers();

@@ -88,8 +88,13 @@ def main():
           "1,048,576, three times.\n")
     print("| figure | value | target | met |")
     print("|---|---:|---:|---|")
-    print(f"| longest single receive, growth included | {longest['longest_receive_ns'] / 1000:,.1f} µs | 50 µs "
-          f"| {verdict(longest['longest_receive_ns'] / 1000, 50, ' µs')} |")
+    longest_us = longest["longest_growing_receive_ns"] / 1000
+    p999_us = longest["p999_growing_receive_ns"] / 1000
+    print(f"| receives that grew a table | {longest['growing_receives']:,.0f} | | |")
+    print(f"| 99.9th percentile of those receives, wall clock | {p999_us:,.1f} µs | 50 µs "
+          f"| {verdict(p999_us, 50, ' µs')} |")
+    print(f"| longest of those receives, wall clock (an interrupt or the scheduler may lengthen it) "
+          f"| {longest_us:,.1f} µs | 50 µs | {verdict(longest_us, 50, ' µs')} |")
     print(f"| most records re-placed by one receive | {longest['most_records_moved']:,.0f} | | |")
     print(f"| senders recorded | {longest['recorded_senders']:,.0f} | 1,048,576 | "
           f"{'met' if longest['recorded_senders'] == 1048576 else '**MISSED**'} |")

@@ -18,7 +18,7 @@ bool OverFull(uint32_t count, uint32_t slots)
 }
 
 // Senders are chosen by whoever floods the server, so the hash takes a seed that they
-// cannot know: the time-stamp counter mixed with the address of a fresh heap block.
+// cannot know: the time-stamp counter mixed with an address in the module's image.
 uint64_t MakeSeed(const void *pBlock)
 {
 	return __builtin_ia32_rdtsc() ^ (uint64_t(uintptr_t(pBlock)) * 0x9E3779B97F4A7C15ULL);
@@ -34,8 +34,8 @@ void Place(AttackerRecord *pSlots, uint32_t mask, uint64_t hash, const AttackerR
 } // namespace
 
 AttackerList::AttackerList()
-	: m_Tables(), m_pChunks(), m_ZeroRecord(), m_bHoldsZero(false), m_nCount(0), m_nUnrecorded(0), m_nLastMoved(0),
-	  m_nSeed(0)
+	: m_Tables(), m_pChunks(), m_ZeroRecord(), m_bHoldsZero(false), m_nCount(0), m_nUnrecorded(0), m_nMoved(0),
+	  m_nSeed(MakeSeed(this)), m_Waiting(), m_nWaiting(0)
 {
 }
 
@@ -53,17 +53,16 @@ uint64_t AttackerList::Hash(uint32_t address) const
 	return z ^ (z >> 31);
 }
 
-const AttackerRecord *AttackerList::Lookup(uint32_t address) const
+AttackerRecord *AttackerList::Lookup(uint32_t address, uint64_t hash)
 {
 	if (address == 0)
 		return m_bHoldsZero ? &m_ZeroRecord : nullptr;
-	const uint64_t hash = Hash(address);
 	const Table &table = TableOf(hash);
 	if (table.pSlots == nullptr)
 		return nullptr;
 	for (uint32_t i = uint32_t(hash) & table.nMask;; i = (i + 1) & table.nMask)
 	{
-		const AttackerRecord &slot = table.pSlots[i];
+		AttackerRecord &slot = table.pSlots[i];
 		if (slot.address == address)
 			return &slot;
 		if (slot.address == 0)
@@ -73,12 +72,54 @@ const AttackerRecord *AttackerList::Lookup(uint32_t address) const
 
 AttackerRecord *AttackerList::Find(uint32_t address)
 {
-	return const_cast<AttackerRecord *>(Lookup(address));
+	Settle();
+	return Lookup(address, Hash(address));
 }
 
-const AttackerRecord &AttackerList::Get(size_t index) const
+const AttackerRecord &AttackerList::Get(size_t index)
 {
-	return *Lookup(m_pChunks[index / kChunkAddresses][index % kChunkAddresses]);
+	Settle();
+	const uint32_t address = m_pChunks[index / kChunkAddresses][index % kChunkAddresses];
+	return *Lookup(address, Hash(address));
+}
+
+void AttackerList::RecordDatagram(uint32_t address)
+{
+	if (m_nWaiting == kWaiting)
+	{
+		Count(m_Waiting[0]);
+		m_Waiting[0] = m_Waiting[1];
+		m_nWaiting = 1;
+	}
+	// The older one's table head came in meanwhile: now its slot.
+	if (m_nWaiting == 1)
+	{
+		const Table &table = TableOf(m_Waiting[0].hash);
+		if (table.pSlots != nullptr)
+			__builtin_prefetch(&table.pSlots[uint32_t(m_Waiting[0].hash) & table.nMask]);
+	}
+	const Waiting datagram = {address, Hash(address)};
+	__builtin_prefetch(&TableOf(datagram.hash));
+	m_Waiting[m_nWaiting++] = datagram;
+}
+
+void AttackerList::CountWaiting()
+{
+	for (size_t i = 0; i < m_nWaiting; ++i)
+		Count(m_Waiting[i]);
+	m_nWaiting = 0;
+}
+
+void AttackerList::Count(const Waiting &datagram)
+{
+	if (AttackerRecord *pRecord = Lookup(datagram.address, datagram.hash))
+	{
+		// Wraps past the largest int, in unsigned arithmetic where that is defined.
+		pRecord->packets = int(uint32_t(pRecord->packets) + 1u);
+		return;
+	}
+	if (!Insert(datagram.address, datagram.hash))
+		m_nUnrecorded = int(uint32_t(m_nUnrecorded) + 1u);
 }
 
 // Doubles a table that one more record would fill beyond three quarters. A table holds a
@@ -102,14 +143,19 @@ bool AttackerList::MakeRoom(Table &table)
 		g_pMemAlloc->Free(table.pSlots);
 	table.pSlots = pSlots;
 	table.nMask = newSlots - 1;
-	m_nLastMoved = table.nCount;
+	m_nMoved += table.nCount;
 	return true;
 }
 
 bool AttackerList::Append(uint32_t address)
 {
-	m_nLastMoved = 0;
-	if (IsFull())
+	Settle();
+	return Insert(address, Hash(address));
+}
+
+bool AttackerList::Insert(uint32_t address, uint64_t hash)
+{
+	if (m_nCount == MAX_ATTACKERS)
 		return false;
 	uint32_t *&pChunk = m_pChunks[m_nCount / kChunkAddresses];
 	if (pChunk == nullptr)
@@ -117,9 +163,6 @@ bool AttackerList::Append(uint32_t address)
 		pChunk = static_cast<uint32_t *>(g_pMemAlloc->Alloc(kChunkAddresses * sizeof(uint32_t)));
 		if (pChunk == nullptr)
 			return false;
-		// A new seed costs nothing while the list holds no record.
-		if (m_nCount == 0)
-			m_nSeed = MakeSeed(pChunk);
 	}
 	const AttackerRecord record = {address, 1};
 	if (address == 0)
@@ -129,7 +172,6 @@ bool AttackerList::Append(uint32_t address)
 	}
 	else
 	{
-		const uint64_t hash = Hash(address);
 		Table &table = TableOf(hash);
 		if (!MakeRoom(table))
 			return false;
@@ -141,14 +183,10 @@ bool AttackerList::Append(uint32_t address)
 	return true;
 }
 
-void AttackerList::CountUnrecorded()
-{
-	// Wraps past the largest int, in unsigned arithmetic where that is defined.
-	m_nUnrecorded = int(uint32_t(m_nUnrecorded) + 1u);
-}
-
 void AttackerList::Clear()
 {
+	// Datagrams still waiting came before the clear: they go with the rest.
+	m_nWaiting = 0;
 	for (Table &table : m_Tables)
 	{
 		if (table.pSlots != nullptr)
@@ -164,5 +202,7 @@ void AttackerList::Clear()
 	m_bHoldsZero = false;
 	m_nCount = 0;
 	m_nUnrecorded = 0;
-	m_nLastMoved = 0;
+	m_nMoved = 0;
+	// A new seed costs nothing while the list holds no record.
+	m_nSeed = MakeSeed(m_pChunks);
 }

@@ -32,6 +32,11 @@ struct AttackerRecord
 // growing one table re-places a thousandth of the records at most: no receive waits on a
 // rehash of the whole list. The addresses in first-seen order lie in fixed-size chunks that
 // are only ever added. All storage comes from g_pMemAlloc.
+//
+// Under a flood the engine's own receive pushes the tables out of the caches between two
+// datagrams, so a datagram is counted two datagrams later: its table's head and then its
+// slot are fetched meanwhile, while the engine receives. Every operation that reads or
+// changes the list counts the datagrams still waiting first, so none can tell the delay.
 class AttackerList
 {
 public:
@@ -40,6 +45,10 @@ public:
 	AttackerList(const AttackerList &) = delete;
 	AttackerList &operator=(const AttackerList &) = delete;
 
+	// One empty datagram from that sender: counted in its record, in a new record with
+	// packets 1, or in the unrecorded total when the list is full or cannot grow.
+	void RecordDatagram(uint32_t address);
+
 	// The record of that sender, or null.
 	AttackerRecord *Find(uint32_t address);
 
@@ -47,18 +56,29 @@ public:
 	// changes nothing, when the list is full or its storage cannot grow.
 	bool Append(uint32_t address);
 
-	size_t Count() const { return m_nCount; }
-	bool IsFull() const { return m_nCount == MAX_ATTACKERS; }
+	size_t Count()
+	{
+		Settle();
+		return m_nCount;
+	}
+	bool IsFull() { return Count() == MAX_ATTACKERS; }
 
 	// The records in first-seen order, index 0 to Count() - 1.
-	const AttackerRecord &Get(size_t index) const;
+	const AttackerRecord &Get(size_t index);
 
 	// Empty datagrams from senders that got no record: the list was full or could not grow.
-	void CountUnrecorded();
-	int Unrecorded() const { return m_nUnrecorded; }
+	int Unrecorded()
+	{
+		Settle();
+		return m_nUnrecorded;
+	}
 
-	// Records that the last Append moved from a table that grew into its larger successor.
-	size_t MovedByLastAppend() const { return m_nLastMoved; }
+	// Records re-placed so far from a table that grew into its larger successor.
+	size_t Moved()
+	{
+		Settle();
+		return m_nMoved;
+	}
 
 	// Frees all storage; the list is empty afterwards, the unrecorded total 0.
 	void Clear();
@@ -70,14 +90,27 @@ private:
 		uint32_t nMask;         // slots - 1, slots a power of two
 		uint32_t nCount;
 	};
+	struct Waiting
+	{
+		uint32_t address;
+		uint64_t hash;
+	};
 
 	static const size_t kTables = 1024;
 	static const size_t kChunkAddresses = 4096;
+	static const size_t kWaiting = 2;
 
-	const AttackerRecord *Lookup(uint32_t address) const;
+	void Settle()
+	{
+		if (m_nWaiting != 0)
+			CountWaiting();
+	}
+	void CountWaiting();
+	void Count(const Waiting &datagram);
+	AttackerRecord *Lookup(uint32_t address, uint64_t hash);
+	bool Insert(uint32_t address, uint64_t hash);
 	uint64_t Hash(uint32_t address) const;
 	Table &TableOf(uint64_t hash) { return m_Tables[hash >> (64 - 10)]; }
-	const Table &TableOf(uint64_t hash) const { return m_Tables[hash >> (64 - 10)]; }
 	bool MakeRoom(Table &table);
 
 	Table m_Tables[kTables];
@@ -87,8 +120,11 @@ private:
 	bool m_bHoldsZero;
 	size_t m_nCount;
 	int m_nUnrecorded;
-	size_t m_nLastMoved;
+	size_t m_nMoved;
 	uint64_t m_nSeed;
+	// Datagrams not counted yet, oldest first.
+	Waiting m_Waiting[kWaiting];
+	size_t m_nWaiting;
 };
 
 extern AttackerList g_AttackerList;

@@ -52,16 +52,7 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4)
 {
-	const uint32_t address = PackAddress(octet1, octet2, octet3, octet4);
-	if (AttackerRecord *pRecord = g_AttackerList.Find(address))
-	{
-		// Wraps past the largest int, in unsigned arithmetic where that is defined.
-		pRecord->packets = int(uint32_t(pRecord->packets) + 1u);
-		return;
-	}
-	// A sender the list cannot take, full or out of storage, still counts in the total.
-	if (!g_AttackerList.Append(address))
-		g_AttackerList.CountUnrecorded();
+	g_AttackerList.RecordDatagram(PackAddress(octet1, octet2, octet3, octet4));
 }
 
 void ClearAttackers()

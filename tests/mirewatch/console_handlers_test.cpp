@@ -111,6 +111,8 @@ TEST_F(PrintStatusTest, SenderLeftOutForLackOfStorageIsShownBelowTheTable)
 	{
 		RefusingMemAlloc refusing(0);
 		EngineReceive();
+		// Reading the list counts the datagrams still waiting, and takes their storage.
+		EXPECT_EQ(g_AttackerList.Count(), 0u);
 	}
 	EngineReceive();
 	PrintStatus();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console_handlers.h"
 #include "counter_fixture.h"
 #include "heap_statistics.h"
 #include "refusing_mem_alloc.h"
@@ -186,6 +187,7 @@ TEST_F(CountReceiveTest, KnownSenderAllocatesNothing)
 	for (int i = kSenders - 1; i >= 0; --i)
 		script.push_back({0, {10, 1, static_cast<unsigned char>(i >> 8), static_cast<unsigned char>(i & 0xFF)}, 1});
 	Play(script);
+	ASSERT_EQ(g_AttackerList.Count(), static_cast<size_t>(kSenders));
 
 	const HeapStatistics before = ReadHeapStatistics();
 	for (int i = 0; i < kSenders; ++i)
@@ -204,12 +206,16 @@ TEST_F(CountReceiveTest, SenderThatCannotBeStoredIsSkippedCountedAsUnrecordedAnd
 	{
 		RefusingMemAlloc refusing(0);
 		EXPECT_EQ(EngineReceive(), 25);
+		// Reading the list counts the datagrams still waiting, and takes their storage.
+		EXPECT_EQ(g_AttackerList.Count(), 0u);
 	}
 	EXPECT_EQ(g_AttackerList.Unrecorded(), 1);
 	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(g_AttackerList.Count(), 1u);
 	{
 		RefusingMemAlloc refusing(0);
 		EXPECT_EQ(EngineReceive(), 25);
+		EXPECT_EQ(g_AttackerList.Count(), 1u);
 	}
 	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 2"});
 	EXPECT_EQ(g_AttackerList.Unrecorded(), 1);
@@ -244,8 +250,9 @@ TEST_F(CountReceiveTest, FloodOfNewSendersGrowsTheListInSmallStepsUpToTheCap)
 	for (size_t i = 0; i < MAX_ATTACKERS; ++i)
 	{
 		ASSERT_EQ(EngineReceive(), 25) << "receive " << i;
-		mostMoved = std::max(mostMoved, g_AttackerList.MovedByLastAppend());
-		moved += g_AttackerList.MovedByLastAppend();
+		const size_t movedNow = g_AttackerList.Moved();
+		mostMoved = std::max(mostMoved, movedNow - moved);
+		moved = movedNow;
 	}
 	ASSERT_EQ(g_AttackerList.Count(), MAX_ATTACKERS);
 	EXPECT_TRUE(g_AttackerList.IsFull());
@@ -277,6 +284,29 @@ TEST_F(CountReceiveTest, FloodOfNewSendersGrowsTheListInSmallStepsUpToTheCap)
 	ClearAttackers();
 	EXPECT_EQ(g_AttackerList.Unrecorded(), 0);
 	EXPECT_EQ(HeapBytesInUse(), heapBefore);
+}
+
+// A datagram is counted a little later than it is received, but before anything can read
+// the list: however many receives come between, whatever the hook does meanwhile.
+TEST_F(CountReceiveTest, EveryReceiveIsCountedByTheTimeTheListIsRead)
+{
+	std::vector<scripted_receive::Step> script;
+	for (int i = 0; i < 50; ++i)
+		script.push_back({0, {10, 0, 0, static_cast<unsigned char>(i % 7)}, 1});
+	Play(script);
+	for (int i = 0; i < 49; ++i)
+		EngineReceive();
+	RemoveHook();
+	host.trace.clear();
+	PrintStatus();
+	EXPECT_EQ(host.trace, (Rows{kDisableLine, kHeaderLine, RowLine("10.0.0.0", 7), RowLine("10.0.0.1", 7),
+		RowLine("10.0.0.2", 7), RowLine("10.0.0.3", 7), RowLine("10.0.0.4", 7), RowLine("10.0.0.5", 7),
+		RowLine("10.0.0.6", 7), kFooterLine}));
+
+	InstallHook();
+	EngineReceive(); // 10.0.0.0 once more, then cleared before anyone reads the list
+	ClearAttackers();
+	EXPECT_EQ(ListedAttackers(), Rows{});
 }
 
 TEST_F(CountReceiveTest, ClearAttackersEmptiesTheListAndCountingStartsAfresh)

@@ -146,12 +146,15 @@ Mismatch CountReceiveDriver::Step(Choices &choices)
 		// A flood: many receives in a row, most of them empty datagrams.
 		const int receives = DrawFloodLength(choices);
 		const bool walk = receives > 40 && !choices.OneIn(4);
+		const bool readList = !choices.OneIn(3);
+		if (!readList && receives > 2)
+			m_Tally.Note("floods with the list unread between receives");
 		for (int i = 0; i < receives; ++i)
 		{
-			if (Mismatch mismatch = Receive(choices, true, walk))
+			if (Mismatch mismatch = Receive(choices, true, walk, readList))
 				return "receive " + std::to_string(i) + " of a flood: " + *mismatch;
 		}
-		if (Mismatch mismatch = Receive(choices, false, false))
+		if (Mismatch mismatch = Receive(choices, false, false, readList))
 			return mismatch;
 	}
 	return Compare();
@@ -185,7 +188,7 @@ void CountReceiveDriver::MoveCloseToWrap(Choices &choices)
 	m_Model->SetPackets(position, packets);
 }
 
-Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool walk)
+Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool walk, bool readList)
 {
 	const bool hasRecord = !choices.OneIn(30);
 	const bool hasLength = hasRecord || choices.OneIn(2);
@@ -233,12 +236,14 @@ Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool wa
 		hasLength ? &reference.fromlen : nullptr);
 	std::memset(reference.buffer, 0, expected.zeroed);
 
-	return First({Differs("result", actual, expected.result),
+	const Mismatch callerSide = First({Differs("result", actual, expected.result),
 		reached == expectedReached ? std::nullopt : Differs("calls beneath", Joined(reached), Joined(expectedReached)),
 		std::memcmp(&caller, &reference, sizeof(caller)) == 0
 			? std::nullopt
-			: Differs("caller's buffer, record and length", caller.Bytes(), reference.Bytes()),
-		Differs("attackers", g_AttackerList.Count(), m_Model->Size()),
+			: Differs("caller's buffer, record and length", caller.Bytes(), reference.Bytes())});
+	if (callerSide || !readList)
+		return callerSide;
+	return First({Differs("attackers", g_AttackerList.Count(), m_Model->Size()),
 		Differs("unrecorded", g_AttackerList.Unrecorded(), m_Model->unrecorded), CompareRecordOf(sender)});
 }
 
