@@ -38,6 +38,7 @@ void Prepare(std::uint32_t count, std::vector<std::uint32_t> visits)
 	UseScript(AllSenders(count), 1 << 30);
 	for (std::uint32_t i = 0; i < count; ++i)
 		CallCounter();
+	g_AttackerList.Count(); // counts what still waits, so that the timed calls add no sender
 	UseScript(std::move(visits), 1 << 30);
 }
 

@@ -78,7 +78,7 @@ def main():
         allocations = bench.get("allocations")
         allocations = "" if allocations is None else f"{allocations:.0f}"
         ratio = cost / empty_recv
-        shown_target = "" if target is None else f"{target}"
+        shown_target = "none" if target is None else f"{target}"
         print(f"| {module} | {senders} | {cost:,.1f} | {ratio:.4f} | {shown_target} | {verdict(ratio, target)} "
               f"| {allocations} |")
 
@@ -90,12 +90,12 @@ def main():
     print("|---|---:|---:|---|")
     longest_us = longest["longest_growing_receive_ns"] / 1000
     p999_us = longest["p999_growing_receive_ns"] / 1000
-    print(f"| receives that grew a table | {longest['growing_receives']:,.0f} | | |")
+    print(f"| receives that grew a table | {longest['growing_receives']:,.0f} | none | |")
     print(f"| 99.9th percentile of those receives, wall clock | {p999_us:,.1f} µs | 50 µs "
           f"| {verdict(p999_us, 50, ' µs')} |")
     print(f"| longest of those receives, wall clock (an interrupt or the scheduler may lengthen it) "
           f"| {longest_us:,.1f} µs | 50 µs | {verdict(longest_us, 50, ' µs')} |")
-    print(f"| most records re-placed by one receive | {longest['most_records_moved']:,.0f} | | |")
+    print(f"| most records re-placed by one receive | {longest['most_records_moved']:,.0f} | none | |")
     print(f"| senders recorded | {longest['recorded_senders']:,.0f} | 1,048,576 | "
           f"{'met' if longest['recorded_senders'] == 1048576 else '**MISSED**'} |")
 
@@ -146,7 +146,7 @@ def main():
                               f"against ×{target})")
             lost = "" if config == "kernel" else f"{e['lost']}"
             print(f"| {sources:,} | {CONFIG_NAMES[config]} | {e['median_ns']:,.0f} ns "
-                  f"[{e['min_ns']:,.0f}–{e['max_ns']:,.0f}] | {ratio} | {'' if target is None else target} | {met} "
+                  f"[{e['min_ns']:,.0f}–{e['max_ns']:,.0f}] | {ratio} | {'none' if target is None else target} | {met} "
                   f"| {lost} |")
     loads = [s["load"] for s in end_to_end["samples"] if "load" in s]
     load_text = ""

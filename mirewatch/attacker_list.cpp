@@ -35,7 +35,7 @@ void Place(AttackerRecord *pSlots, uint32_t mask, uint64_t hash, const AttackerR
 
 AttackerList::AttackerList()
 	: m_Tables(), m_pChunks(), m_ZeroRecord(), m_bHoldsZero(false), m_nCount(0), m_nUnrecorded(0), m_nMoved(0),
-	  m_nSeed(MakeSeed(this)), m_Waiting(), m_nWaiting(0)
+	  m_nSeed(MakeSeed(this)), m_Waiting(), m_nWaiting(0), m_nOldest(0)
 {
 }
 
@@ -87,27 +87,31 @@ void AttackerList::RecordDatagram(uint32_t address)
 {
 	if (m_nWaiting == kWaiting)
 	{
-		Count(m_Waiting[0]);
-		m_Waiting[0] = m_Waiting[1];
-		m_nWaiting = 1;
+		Count(m_Waiting[m_nOldest]);
+		m_nOldest = (m_nOldest + 1) % kWaiting;
+		--m_nWaiting;
 	}
-	// The older one's table head came in meanwhile: now its slot.
-	if (m_nWaiting == 1)
+	// The newest one's table head came in meanwhile: now its slot, in time for its turn.
+	if (m_nWaiting != 0)
 	{
-		const Table &table = TableOf(m_Waiting[0].hash);
+		const Waiting &newest = m_Waiting[(m_nOldest + m_nWaiting - 1) % kWaiting];
+		const Table &table = TableOf(newest.hash);
 		if (table.pSlots != nullptr)
-			__builtin_prefetch(&table.pSlots[uint32_t(m_Waiting[0].hash) & table.nMask]);
+			__builtin_prefetch(&table.pSlots[uint32_t(newest.hash) & table.nMask]);
 	}
-	const Waiting datagram = {address, Hash(address)};
+	Waiting &datagram = m_Waiting[(m_nOldest + m_nWaiting) % kWaiting];
+	++m_nWaiting;
+	datagram.address = address;
+	datagram.hash = Hash(address);
 	__builtin_prefetch(&TableOf(datagram.hash));
-	m_Waiting[m_nWaiting++] = datagram;
 }
 
 void AttackerList::CountWaiting()
 {
 	for (size_t i = 0; i < m_nWaiting; ++i)
-		Count(m_Waiting[i]);
+		Count(m_Waiting[(m_nOldest + i) % kWaiting]);
 	m_nWaiting = 0;
+	m_nOldest = 0;
 }
 
 void AttackerList::Count(const Waiting &datagram)
@@ -187,6 +191,7 @@ void AttackerList::Clear()
 {
 	// Datagrams still waiting came before the clear: they go with the rest.
 	m_nWaiting = 0;
+	m_nOldest = 0;
 	for (Table &table : m_Tables)
 	{
 		if (table.pSlots != nullptr)

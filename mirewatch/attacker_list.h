@@ -34,9 +34,10 @@ struct AttackerRecord
 // are only ever added. All storage comes from g_pMemAlloc.
 //
 // Under a flood the engine's own receive pushes the tables out of the caches between two
-// datagrams, so a datagram is counted two datagrams later: its table's head and then its
-// slot are fetched meanwhile, while the engine receives. Every operation that reads or
-// changes the list counts the datagrams still waiting first, so none can tell the delay.
+// datagrams, so a datagram is counted eight datagrams later: its table's head and then its
+// slot are fetched meanwhile, while the engine receives, several at a time. Every operation
+// that reads or changes the list counts the datagrams still waiting first, so none can
+// tell the delay.
 class AttackerList
 {
 public:
@@ -98,7 +99,7 @@ private:
 
 	static const size_t kTables = 1024;
 	static const size_t kChunkAddresses = 4096;
-	static const size_t kWaiting = 2;
+	static const size_t kWaiting = 8;
 
 	void Settle()
 	{
@@ -122,9 +123,10 @@ private:
 	int m_nUnrecorded;
 	size_t m_nMoved;
 	uint64_t m_nSeed;
-	// Datagrams not counted yet, oldest first.
+	// Datagrams not counted yet: a ring, m_nWaiting of them from m_nOldest on.
 	Waiting m_Waiting[kWaiting];
 	size_t m_nWaiting;
+	size_t m_nOldest;
 };
 
 extern AttackerList g_AttackerList;
