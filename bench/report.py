@@ -183,7 +183,7 @@ plot "{data}" using 1:2 with linespoints lw 2 pt 7 title "quenchline (capped at 
      "{data}" using 1:4 with linespoints lw 2 pt 9 title "list walk from the front (reference)", \\
      {empty_recv} with lines lw 2 dt 2 title "bare recvfrom, nothing waiting", \\
      {waiting_recv} with lines lw 2 dt 3 title "bare recvfrom of a waiting empty datagram", \\
-     {0.15 * empty_recv} with lines lw 1 dt 4 title "mirewatch_mm's target at 1,000,000: 0.15 of an empty recvfrom"
+     {0.15 * empty_recv} with lines lw 1 dt 4 title "mirewatch_mm's target at 1,000,000: 0.15 of an empty recvfrom" noenhanced
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 

@@ -93,8 +93,9 @@ void CountReceiveDriver::Begin(Choices &choices)
 	m_Model.emplace();
 	m_Pool.emplace(choices);
 	++m_Tally.scripts;
-	// Now and then the list starts a few senders short of the cap, or at it.
-	if (choices.OneIn(5))
+	// Now and then the list starts a few senders short of the cap, or at it. A fuzz input
+	// that has run dry answers 0, so the costly fill is the answer it must ask for.
+	if (choices.Below(5) == 4)
 	{
 		const size_t fillers = CounterModel::MAX_RECORDS - choices.Below(40);
 		for (size_t i = 0; i < fillers; ++i)
