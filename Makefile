@@ -15,7 +15,7 @@ dist: deps
 
 # In-process and end-to-end benchmarks: one table, one picture (build/bench/results).
 bench:
-	@bash scripts/install-deps.sh libbenchmark-dev gnuplot-nox python3
+	@bash scripts/install-deps.sh libbenchmark-dev gnuplot-nox python3 nftables
 	@bash scripts/bench.sh
 
 clean:

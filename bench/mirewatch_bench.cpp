@@ -1,10 +1,14 @@
-// mirewatch_mm's own cost per counted datagram, and its heap per recorded sender.
+// mirewatch_mm's own cost per counted datagram, its heap per recorded sender, and the
+// longest single receive while its list grows.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include "attacker_list.h"
 #include "count_receive.h"
+#include "support/heap_statistics.h"
 #include "support/substitute_receive.h"
-#include "tier0/memalloc_stats.h"
 
 using namespace bench_support;
 
@@ -18,17 +22,23 @@ int CallCounter()
 	return CountReceive(0, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(address), &length);
 }
 
-// Records `count` senders, then plays `visits`, one empty datagram per call.
-void Prepare(std::uint32_t count, std::vector<std::uint32_t> visits)
+// As InstallHook leaves things, without its console message; the list empty.
+void InstallCounter()
 {
-	// As InstallHook leaves things, without its console message.
 	g_pfnSavedReceive = ScriptedReceive;
 	g_bHookInstalled = true;
 	g_bHookInChain = true;
 	ClearAttackers();
+}
+
+// Records `count` senders, then plays `visits`, one empty datagram per call.
+void Prepare(std::uint32_t count, std::vector<std::uint32_t> visits)
+{
+	InstallCounter();
 	UseScript(AllSenders(count), 1 << 30);
 	for (std::uint32_t i = 0; i < count; ++i)
 		CallCounter();
+	g_AttackerList.Count(); // counts what still waits, so that the timed calls add no sender
 	UseScript(std::move(visits), 1 << 30);
 }
 
@@ -36,11 +46,11 @@ void BM_MirewatchKnownSendersRandom(benchmark::State &state)
 {
 	const auto count = static_cast<std::uint32_t>(state.range(0));
 	Prepare(count, RandomVisits(count, 1 << 22));
-	const size_t allocationsBefore = StandInMemAlloc_AllocationCount();
+	const size_t allocationsBefore = HeapAllocations();
 	for (auto _ : state)
 		benchmark::DoNotOptimize(CallCounter());
 	state.counters["datagrams_per_iteration"] = 1;
-	state.counters["allocations"] = static_cast<double>(StandInMemAlloc_AllocationCount() - allocationsBefore);
+	state.counters["allocations"] = static_cast<double>(HeapAllocations() - allocationsBefore);
 	ClearAttackers();
 }
 BENCHMARK(BM_MirewatchKnownSendersRandom)->Arg(1)->Arg(1000)->Arg(100000)->Arg(1000000);
@@ -63,22 +73,98 @@ void BM_MirewatchNewSenders(benchmark::State &state)
 }
 BENCHMARK(BM_MirewatchNewSenders);
 
+// The end-to-end flood's order of senders, in process: `count` datagrams from `sources`
+// senders in rotation (127.1.0.1 onwards), starting from an empty list as the testbed does.
+void BM_MirewatchFloodOrder(benchmark::State &state)
+{
+	const auto sources = static_cast<std::uint32_t>(state.range(0));
+	const auto count = static_cast<std::uint32_t>(state.range(1));
+	std::vector<std::uint32_t> order(count);
+	for (std::uint32_t i = 0; i < count; ++i)
+	{
+		const std::uint32_t address = 0x7F010001u + i % sources;
+		const unsigned char bytes[4] = {static_cast<unsigned char>(address >> 24),
+			static_cast<unsigned char>(address >> 16), static_cast<unsigned char>(address >> 8),
+			static_cast<unsigned char>(address)};
+		std::memcpy(&order[i], bytes, sizeof(bytes));
+	}
+	Prepare(0, order);
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		ClearAttackers();
+		g_Script.next = 0;
+		state.ResumeTiming();
+		for (std::uint32_t i = 0; i < count; ++i)
+			benchmark::DoNotOptimize(CallCounter());
+	}
+	state.counters["datagrams_per_iteration"] = count;
+	ClearAttackers();
+}
+BENCHMARK(BM_MirewatchFloodOrder)->Args({100000, 200000});
+
+// A flood of new senders from an empty list up to the cap and past it, timed receive by
+// receive on the wall clock: of the receives that grew a table, the longest and the 99.9th
+// percentile (an interrupt or the scheduler may lengthen any single one), and the most
+// records one receive re-placed.
+void BM_MirewatchLongestReceiveUpToTheCap(benchmark::State &state)
+{
+	const auto senders = static_cast<std::uint32_t>(MAX_ATTACKERS + MAX_ATTACKERS / 4);
+	Prepare(0, AllSenders(senders));
+	std::vector<double> growing;
+	size_t mostMoved = 0;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		ClearAttackers();
+		g_Script.next = 0;
+		size_t moved = 0;
+		state.ResumeTiming();
+		for (std::uint32_t i = 0; i < senders; ++i)
+		{
+			const auto start = std::chrono::steady_clock::now();
+			benchmark::DoNotOptimize(CallCounter());
+			// Reading the list counts the datagram now, inside the timed span.
+			const size_t movedNow = g_AttackerList.Moved();
+			const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+			if (movedNow != moved)
+				growing.push_back(took.count());
+			mostMoved = std::max(mostMoved, movedNow - moved);
+			moved = movedNow;
+		}
+	}
+	std::sort(growing.begin(), growing.end());
+	state.counters["datagrams_per_iteration"] = senders;
+	state.counters["growing_receives"] = static_cast<double>(growing.size());
+	state.counters["longest_growing_receive_ns"] = growing.empty() ? 0 : growing.back();
+	state.counters["p999_growing_receive_ns"] = growing.empty() ? 0 : growing[growing.size() * 999 / 1000];
+	state.counters["most_records_moved"] = static_cast<double>(mostMoved);
+	state.counters["recorded_senders"] = static_cast<double>(g_AttackerList.Count());
+	ClearAttackers();
+}
+BENCHMARK(BM_MirewatchLongestReceiveUpToTheCap)->Iterations(3);
+
+// Heap held by the list after `count` distinct senders were seen; past the cap the
+// figure is per recorded sender.
 void BM_MirewatchHeapPerSender(benchmark::State &state)
 {
 	const auto count = static_cast<std::uint32_t>(state.range(0));
 	double bytesPerSender = 0;
+	double bytes = 0;
 	for (auto _ : state)
 	{
 		ClearAttackers();
-		const size_t before = StandInMemAlloc_BytesInUse();
+		const size_t before = HeapBytesInUse();
 		Prepare(count, AllSenders(1));
-		bytesPerSender = static_cast<double>(StandInMemAlloc_BytesInUse() - before) / static_cast<double>(g_AttackerList.Count());
+		bytes = static_cast<double>(HeapBytesInUse() - before) + static_cast<double>(sizeof(AttackerList));
+		bytesPerSender = bytes / static_cast<double>(g_AttackerList.Count());
 	}
 	state.counters["heap_bytes_per_sender"] = bytesPerSender;
+	state.counters["heap_bytes"] = bytes;
 	state.counters["recorded_senders"] = static_cast<double>(g_AttackerList.Count());
 	ClearAttackers();
 }
-BENCHMARK(BM_MirewatchHeapPerSender)->Arg(2048)->Arg(1000000)->Iterations(1);
+BENCHMARK(BM_MirewatchHeapPerSender)->Arg(2048)->Arg(1000000)->Arg(3000000)->Iterations(1);
 } // namespace
 
 BENCHMARK_MAIN();

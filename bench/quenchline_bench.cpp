@@ -6,8 +6,8 @@
 #include "console_items.h"
 #include "filter_receive.h"
 #include "offender_registry.h"
+#include "support/heap_statistics.h"
 #include "support/substitute_receive.h"
-#include "tier0/memalloc_stats.h"
 
 using namespace bench_support;
 
@@ -38,11 +38,11 @@ void Prepare(std::uint32_t count, std::vector<std::uint32_t> visits)
 
 void SwallowBursts(benchmark::State &state)
 {
-	const size_t allocationsBefore = StandInMemAlloc_AllocationCount();
+	const size_t allocationsBefore = HeapAllocations();
 	for (auto _ : state)
 		benchmark::DoNotOptimize(CallFilter());
 	state.counters["datagrams_per_iteration"] = kBurst;
-	state.counters["allocations"] = static_cast<double>(StandInMemAlloc_AllocationCount() - allocationsBefore);
+	state.counters["allocations"] = static_cast<double>(HeapAllocations() - allocationsBefore);
 }
 
 void BM_QuenchlineOneSender(benchmark::State &state)
@@ -93,9 +93,9 @@ void BM_QuenchlineHeapPerSender(benchmark::State &state)
 		// Start from a registry that has never held storage, so the index is counted too.
 		g_OffenderRegistry.~OffenderRegistry();
 		new (&g_OffenderRegistry) OffenderRegistry();
-		const size_t before = StandInMemAlloc_BytesInUse();
+		const size_t before = HeapBytesInUse();
 		Prepare(seen, AllSenders(1));
-		bytesPerSender = static_cast<double>(StandInMemAlloc_BytesInUse() - before) / g_OffenderRegistry.Count();
+		bytesPerSender = static_cast<double>(HeapBytesInUse() - before) / g_OffenderRegistry.Count();
 	}
 	state.counters["heap_bytes_per_sender"] = bytesPerSender;
 	state.counters["recorded_senders"] = g_OffenderRegistry.Count();

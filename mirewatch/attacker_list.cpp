@@ -1,4 +1,5 @@
 #include <stdint.h>
+#include <string.h>
 
 #include "attacker_list.h"
 #include "tier0/memalloc.h"
@@ -7,44 +8,34 @@ AttackerList g_AttackerList;
 
 namespace
 {
-// Valid octets are 0 to 255, so this first octet marks a slot that holds no record.
-const int kEmptyOctet = -1;
+// A table's first size; each doubles once it is three quarters full, which keeps probes
+// short and, with the chunks, every sender within about 27 bytes.
+const uint32_t kInitialSlots = 8;
 
-// The smallest table; every table stays below full, so a probe always ends.
-const size_t kInitialCapacity = 2;
-
-// Order entries are 32-bit slot positions, and the slot block's size must fit in size_t.
-const size_t kMaxCapacity = (SIZE_MAX / sizeof(AttackerRecord)) < (size_t(1) << 31)
-	? SIZE_MAX / sizeof(AttackerRecord)
-	: size_t(1) << 31;
-
-// Records a table of that capacity holds before it grows: three quarters, which keeps
-// probes short while the heap per sender stays under 64 bytes.
-size_t MaxCount(size_t capacity)
+bool OverFull(uint32_t count, uint32_t slots)
 {
-	return (capacity >> 1) + (capacity >> 2);
-}
-
-uint32_t PackOctets(int octet1, int octet2, int octet3, int octet4)
-{
-	return (uint32_t(octet1) & 0xFF) << 24 | (uint32_t(octet2) & 0xFF) << 16 | (uint32_t(octet3) & 0xFF) << 8 |
-		(uint32_t(octet4) & 0xFF);
-}
-
-uint32_t PackRecord(const AttackerRecord &record)
-{
-	return PackOctets(record.octet1, record.octet2, record.octet3, record.octet4);
+	return count > slots - slots / 4;
 }
 
 // Senders are chosen by whoever floods the server, so the hash takes a seed that they
-// cannot know: the time-stamp counter mixed with the address of a fresh heap block.
+// cannot know: the time-stamp counter mixed with an address in the module's image.
 uint64_t MakeSeed(const void *pBlock)
 {
 	return __builtin_ia32_rdtsc() ^ (uint64_t(uintptr_t(pBlock)) * 0x9E3779B97F4A7C15ULL);
 }
+
+void Place(AttackerRecord *pSlots, uint32_t mask, uint64_t hash, const AttackerRecord &record)
+{
+	uint32_t i = uint32_t(hash) & mask;
+	while (pSlots[i].address != 0)
+		i = (i + 1) & mask;
+	pSlots[i] = record;
+}
 } // namespace
 
-AttackerList::AttackerList() : m_pSlots(nullptr), m_pOrder(nullptr), m_nCapacity(0), m_nCount(0), m_nSeed(0)
+AttackerList::AttackerList()
+	: m_Tables(), m_pChunks(), m_ZeroRecord(), m_bHoldsZero(false), m_nCount(0), m_nUnrecorded(0), m_nMoved(0),
+	  m_nSeed(MakeSeed(this)), m_Waiting(), m_nWaiting(0), m_nOldest(0)
 {
 }
 
@@ -53,94 +44,170 @@ AttackerList::~AttackerList()
 	Clear();
 }
 
-size_t AttackerList::HomeSlot(uint32_t key) const
+// The top bits choose the table, the low bits the first slot to probe.
+uint64_t AttackerList::Hash(uint32_t address) const
 {
-	uint64_t z = key ^ m_nSeed;
+	uint64_t z = address ^ m_nSeed;
 	z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
 	z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-	z ^= z >> 31;
-	return size_t(z) & (m_nCapacity - 1);
+	return z ^ (z >> 31);
 }
 
-AttackerRecord *AttackerList::Find(int octet1, int octet2, int octet3, int octet4)
+AttackerRecord *AttackerList::Lookup(uint32_t address, uint64_t hash)
 {
-	if (m_nCount == 0)
+	if (address == 0)
+		return m_bHoldsZero ? &m_ZeroRecord : nullptr;
+	const Table &table = TableOf(hash);
+	if (table.pSlots == nullptr)
 		return nullptr;
-	const size_t mask = m_nCapacity - 1;
-	for (size_t i = HomeSlot(PackOctets(octet1, octet2, octet3, octet4));; i = (i + 1) & mask)
+	for (uint32_t i = uint32_t(hash) & table.nMask;; i = (i + 1) & table.nMask)
 	{
-		AttackerRecord &slot = m_pSlots[i];
-		if (slot.octet1 == kEmptyOctet)
-			return nullptr;
-		if (slot.octet1 == octet1 && slot.octet2 == octet2 && slot.octet3 == octet3 && slot.octet4 == octet4)
+		AttackerRecord &slot = table.pSlots[i];
+		if (slot.address == address)
 			return &slot;
+		if (slot.address == 0)
+			return nullptr;
 	}
 }
 
-size_t AttackerList::FreeSlot(uint32_t key) const
+AttackerRecord *AttackerList::Find(uint32_t address)
 {
-	const size_t mask = m_nCapacity - 1;
-	size_t i = HomeSlot(key);
-	while (m_pSlots[i].octet1 != kEmptyOctet)
-		i = (i + 1) & mask;
-	return i;
+	Settle();
+	return Lookup(address, Hash(address));
 }
 
-bool AttackerList::Append(int octet1, int octet2, int octet3, int octet4)
+const AttackerRecord &AttackerList::Get(size_t index)
 {
-	if (m_nCount == MaxCount(m_nCapacity) && !Grow())
+	Settle();
+	const uint32_t address = m_pChunks[index / kChunkAddresses][index % kChunkAddresses];
+	return *Lookup(address, Hash(address));
+}
+
+void AttackerList::RecordDatagram(uint32_t address)
+{
+	if (m_nWaiting == kWaiting)
+	{
+		Count(m_Waiting[m_nOldest]);
+		m_nOldest = (m_nOldest + 1) % kWaiting;
+		--m_nWaiting;
+	}
+	// The newest one's table head came in meanwhile: now its slot, in time for its turn.
+	if (m_nWaiting != 0)
+	{
+		const Waiting &newest = m_Waiting[(m_nOldest + m_nWaiting - 1) % kWaiting];
+		const Table &table = TableOf(newest.hash);
+		if (table.pSlots != nullptr)
+			__builtin_prefetch(&table.pSlots[uint32_t(newest.hash) & table.nMask]);
+	}
+	Waiting &datagram = m_Waiting[(m_nOldest + m_nWaiting) % kWaiting];
+	++m_nWaiting;
+	datagram.address = address;
+	datagram.hash = Hash(address);
+	__builtin_prefetch(&TableOf(datagram.hash));
+}
+
+void AttackerList::CountWaiting()
+{
+	for (size_t i = 0; i < m_nWaiting; ++i)
+		Count(m_Waiting[(m_nOldest + i) % kWaiting]);
+	m_nWaiting = 0;
+	m_nOldest = 0;
+}
+
+void AttackerList::Count(const Waiting &datagram)
+{
+	if (AttackerRecord *pRecord = Lookup(datagram.address, datagram.hash))
+	{
+		// Wraps past the largest int, in unsigned arithmetic where that is defined.
+		pRecord->packets = int(uint32_t(pRecord->packets) + 1u);
+		return;
+	}
+	if (!Insert(datagram.address, datagram.hash))
+		m_nUnrecorded = int(uint32_t(m_nUnrecorded) + 1u);
+}
+
+// Doubles a table that one more record would fill beyond three quarters. A table holds a
+// thousandth of the records on average, so this re-places only that many.
+bool AttackerList::MakeRoom(Table &table)
+{
+	const uint32_t slots = table.pSlots != nullptr ? table.nMask + 1 : 0;
+	if (slots != 0 && !OverFull(table.nCount + 1, slots))
+		return true;
+	const uint32_t newSlots = slots != 0 ? slots * 2 : kInitialSlots;
+	AttackerRecord *pSlots = static_cast<AttackerRecord *>(g_pMemAlloc->Alloc(newSlots * sizeof(AttackerRecord)));
+	if (pSlots == nullptr)
 		return false;
-	const size_t slot = FreeSlot(PackOctets(octet1, octet2, octet3, octet4));
-	AttackerRecord &record = m_pSlots[slot];
-	record.octet1 = octet1;
-	record.octet2 = octet2;
-	record.octet3 = octet3;
-	record.octet4 = octet4;
-	record.packets = 1;
-	m_pOrder[m_nCount++] = uint32_t(slot);
+	memset(pSlots, 0, newSlots * sizeof(AttackerRecord));
+	for (uint32_t i = 0; i < slots; ++i)
+	{
+		if (table.pSlots[i].address != 0)
+			Place(pSlots, newSlots - 1, Hash(table.pSlots[i].address), table.pSlots[i]);
+	}
+	if (table.pSlots != nullptr)
+		g_pMemAlloc->Free(table.pSlots);
+	table.pSlots = pSlots;
+	table.nMask = newSlots - 1;
+	m_nMoved += table.nCount;
 	return true;
 }
 
-bool AttackerList::Grow()
+bool AttackerList::Append(uint32_t address)
 {
-	const size_t capacity = m_nCapacity != 0 ? m_nCapacity * 2 : kInitialCapacity;
-	if (capacity > kMaxCapacity)
-		return false;
-	AttackerRecord *pSlots = static_cast<AttackerRecord *>(g_pMemAlloc->Alloc(capacity * sizeof(AttackerRecord)));
-	if (pSlots == nullptr)
-		return false;
-	uint32_t *pOrder = static_cast<uint32_t *>(g_pMemAlloc->Realloc(m_pOrder, MaxCount(capacity) * sizeof(uint32_t)));
-	if (pOrder == nullptr)
-	{
-		g_pMemAlloc->Free(pSlots);
-		return false;
-	}
-	for (size_t i = 0; i < capacity; ++i)
-		pSlots[i].octet1 = kEmptyOctet;
+	Settle();
+	return Insert(address, Hash(address));
+}
 
-	// A new seed costs nothing here, as every record is placed anew anyway.
-	AttackerRecord *pOldSlots = m_pSlots;
-	m_pSlots = pSlots;
-	m_pOrder = pOrder;
-	m_nCapacity = capacity;
-	m_nSeed = MakeSeed(pSlots);
-	for (size_t i = 0; i < m_nCount; ++i)
+bool AttackerList::Insert(uint32_t address, uint64_t hash)
+{
+	if (m_nCount == MAX_ATTACKERS)
+		return false;
+	uint32_t *&pChunk = m_pChunks[m_nCount / kChunkAddresses];
+	if (pChunk == nullptr)
 	{
-		const AttackerRecord &record = pOldSlots[pOrder[i]];
-		const size_t slot = FreeSlot(PackRecord(record));
-		m_pSlots[slot] = record;
-		pOrder[i] = uint32_t(slot);
+		pChunk = static_cast<uint32_t *>(g_pMemAlloc->Alloc(kChunkAddresses * sizeof(uint32_t)));
+		if (pChunk == nullptr)
+			return false;
 	}
-	g_pMemAlloc->Free(pOldSlots);
+	const AttackerRecord record = {address, 1};
+	if (address == 0)
+	{
+		m_ZeroRecord = record;
+		m_bHoldsZero = true;
+	}
+	else
+	{
+		Table &table = TableOf(hash);
+		if (!MakeRoom(table))
+			return false;
+		Place(table.pSlots, table.nMask, hash, record);
+		++table.nCount;
+	}
+	pChunk[m_nCount % kChunkAddresses] = address;
+	++m_nCount;
 	return true;
 }
 
 void AttackerList::Clear()
 {
-	g_pMemAlloc->Free(m_pSlots);
-	g_pMemAlloc->Free(m_pOrder);
-	m_pSlots = nullptr;
-	m_pOrder = nullptr;
-	m_nCapacity = 0;
+	// Datagrams still waiting came before the clear: they go with the rest.
+	m_nWaiting = 0;
+	m_nOldest = 0;
+	for (Table &table : m_Tables)
+	{
+		if (table.pSlots != nullptr)
+			g_pMemAlloc->Free(table.pSlots);
+		table = Table();
+	}
+	for (uint32_t *&pChunk : m_pChunks)
+	{
+		if (pChunk != nullptr)
+			g_pMemAlloc->Free(pChunk);
+		pChunk = nullptr;
+	}
+	m_bHoldsZero = false;
 	m_nCount = 0;
+	m_nUnrecorded = 0;
+	m_nMoved = 0;
+	// A new seed costs nothing while the list holds no record.
+	m_nSeed = MakeSeed(m_pChunks);
 }

@@ -1,24 +1,43 @@
 // The senders of empty datagrams and how many each has sent, kept in the order in which
-// they were first seen.
+// they were first seen, up to MAX_ATTACKERS senders.
 #ifndef MIREWATCH_ATTACKER_LIST_H
 #define MIREWATCH_ATTACKER_LIST_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-// One sender: its IPv4 address bytes in network order, and its empty datagrams.
+// The most senders the list records. Spoofed sources are free to an attacker, so the list
+// stops here: all its storage then stays under 28 MiB, which a 32-bit server can spare.
+const size_t MAX_ATTACKERS = 1048576;
+
+// A sender's IPv4 address as one word: the first address byte in the top bits.
+inline uint32_t PackAddress(int octet1, int octet2, int octet3, int octet4)
+{
+	return (uint32_t(octet1) & 0xFF) << 24 | (uint32_t(octet2) & 0xFF) << 16 | (uint32_t(octet3) & 0xFF) << 8 |
+		(uint32_t(octet4) & 0xFF);
+}
+
+// One sender and its empty datagrams.
 struct AttackerRecord
 {
-	int octet1;
-	int octet2;
-	int octet3;
-	int octet4;
+	uint32_t address;
 	int packets;
+
+	// The address bytes in network order, octet 1 to 4, as they are printed.
+	int Octet(int number) const { return int(address >> (32 - 8 * number) & 0xFF); }
 };
 
-// Records live in the slots of an open-addressing hash table, so that finding a sender
-// costs the same however many senders there are; a second array keeps the slot of each
-// record in first-seen order. All storage comes from g_pMemAlloc.
+// Records live in the slots of 1024 small open-addressing hash tables, chosen by a seeded
+// hash of the address, so that finding a sender costs one probe however many there are and
+// growing one table re-places a thousandth of the records at most: no receive waits on a
+// rehash of the whole list. The addresses in first-seen order lie in fixed-size chunks that
+// are only ever added. All storage comes from g_pMemAlloc.
+//
+// Under a flood the engine's own receive pushes the tables out of the caches between two
+// datagrams, so a datagram is counted eight datagrams later: its table's head and then its
+// slot are fetched meanwhile, while the engine receives, several at a time. Every operation
+// that reads or changes the list counts the datagrams still waiting first, so none can
+// tell the delay.
 class AttackerList
 {
 public:
@@ -27,31 +46,87 @@ public:
 	AttackerList(const AttackerList &) = delete;
 	AttackerList &operator=(const AttackerList &) = delete;
 
-	// The record of that sender (octets 0 to 255), or null.
-	AttackerRecord *Find(int octet1, int octet2, int octet3, int octet4);
+	// One empty datagram from that sender: counted in its record, in a new record with
+	// packets 1, or in the unrecorded total when the list is full or cannot grow.
+	void RecordDatagram(uint32_t address);
+
+	// The record of that sender, or null.
+	AttackerRecord *Find(uint32_t address);
 
 	// Appends a record with packets 1 for a sender that has none yet. Returns false, and
-	// changes nothing, when the storage cannot grow.
-	bool Append(int octet1, int octet2, int octet3, int octet4);
+	// changes nothing, when the list is full or its storage cannot grow.
+	bool Append(uint32_t address);
 
-	size_t Count() const { return m_nCount; }
+	size_t Count()
+	{
+		Settle();
+		return m_nCount;
+	}
+	bool IsFull() { return Count() == MAX_ATTACKERS; }
 
 	// The records in first-seen order, index 0 to Count() - 1.
-	const AttackerRecord &Get(size_t index) const { return m_pSlots[m_pOrder[index]]; }
+	const AttackerRecord &Get(size_t index);
 
-	// Frees all storage; the list is empty afterwards.
+	// Empty datagrams from senders that got no record: the list was full or could not grow.
+	int Unrecorded()
+	{
+		Settle();
+		return m_nUnrecorded;
+	}
+
+	// Records re-placed so far from a table that grew into its larger successor.
+	size_t Moved()
+	{
+		Settle();
+		return m_nMoved;
+	}
+
+	// Frees all storage; the list is empty afterwards, the unrecorded total 0.
 	void Clear();
 
 private:
-	bool Grow();
-	size_t FreeSlot(uint32_t key) const;
-	size_t HomeSlot(uint32_t key) const;
+	struct Table
+	{
+		AttackerRecord *pSlots; // null until the table's first record
+		uint32_t nMask;         // slots - 1, slots a power of two
+		uint32_t nCount;
+	};
+	struct Waiting
+	{
+		uint32_t address;
+		uint64_t hash;
+	};
 
-	AttackerRecord *m_pSlots;
-	uint32_t *m_pOrder;
-	size_t m_nCapacity; // slots: zero or a power of two
+	static const size_t kTables = 1024;
+	static const size_t kChunkAddresses = 4096;
+	static const size_t kWaiting = 8;
+
+	void Settle()
+	{
+		if (m_nWaiting != 0)
+			CountWaiting();
+	}
+	void CountWaiting();
+	void Count(const Waiting &datagram);
+	AttackerRecord *Lookup(uint32_t address, uint64_t hash);
+	bool Insert(uint32_t address, uint64_t hash);
+	uint64_t Hash(uint32_t address) const;
+	Table &TableOf(uint64_t hash) { return m_Tables[hash >> (64 - 10)]; }
+	bool MakeRoom(Table &table);
+
+	Table m_Tables[kTables];
+	uint32_t *m_pChunks[MAX_ATTACKERS / kChunkAddresses];
+	// 0.0.0.0 marks a free slot, so that sender's record is kept here.
+	AttackerRecord m_ZeroRecord;
+	bool m_bHoldsZero;
 	size_t m_nCount;
+	int m_nUnrecorded;
+	size_t m_nMoved;
 	uint64_t m_nSeed;
+	// Datagrams not counted yet: a ring, m_nWaiting of them from m_nOldest on.
+	Waiting m_Waiting[kWaiting];
+	size_t m_nWaiting;
+	size_t m_nOldest;
 };
 
 extern AttackerList g_AttackerList;

@@ -24,8 +24,11 @@ void PrintStatus()
 	for (size_t i = 0; i < g_AttackerList.Count(); ++i)
 	{
 		const AttackerRecord &record = g_AttackerList.Get(i);
-		g_pHostApi->ConPrintf(" %d.%d.%d.%d\t|\t%d\n", record.octet1, record.octet2, record.octet3, record.octet4,
-			record.packets);
+		g_pHostApi->ConPrintf(" %d.%d.%d.%d\t|\t%d\n", record.Octet(1), record.Octet(2), record.Octet(3),
+			record.Octet(4), record.packets);
 	}
 	g_pHostApi->ConPrint("--------------------------------\n");
+	if (g_AttackerList.IsFull() || g_AttackerList.Unrecorded() != 0)
+		g_pHostApi->ConPrintf(" %d packets from senders not recorded (the list records at most %d senders)\n",
+			g_AttackerList.Unrecorded(), int(MAX_ATTACKERS));
 }

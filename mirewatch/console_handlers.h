@@ -8,7 +8,8 @@ class ConVar;
 // other removes it; setting the text it already had does nothing.
 void OnEnableChanged(ConVar *var, const char *pOldString);
 
-// Handler of mire_status: the hook state, then one row per sender in first-seen order.
+// Handler of mire_status: the hook state, then one row per sender in first-seen order, and
+// once the list is full or a sender could not be recorded, the datagrams left unrecorded.
 void PrintStatus();
 
 #endif // MIREWATCH_CONSOLE_HANDLERS_H

@@ -1,4 +1,5 @@
 #include <stdint.h>
+#include <string.h>
 
 #include "attacker_list.h"
 #include "count_receive.h"
@@ -18,6 +19,18 @@ int ForwardWhileLeaving(int s, char *buf, int len, int flags, struct sockaddr *f
 	LeaveReceiveChain();
 	return pfnSaved(s, buf, len, flags, from, fromlen);
 }
+
+// The engine reads as many bytes as it is told: zeros, never what an earlier datagram left
+// in the buffer. A shorter buffer is told its own length; one that holds nothing (none, or
+// a length of 0 or less) gets no byte and 0, the most it can truthfully be told.
+int ReportEmptyDatagram(char *buf, int len)
+{
+	if (buf == nullptr || len <= 0)
+		return 0;
+	const int reported = len < EMPTY_DATAGRAM_RESULT ? len : EMPTY_DATAGRAM_RESULT;
+	memset(buf, 0, size_t(reported));
+	return reported;
+}
 } // namespace
 
 int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
@@ -34,19 +47,12 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 		const unsigned char *pAddress = reinterpret_cast<const unsigned char *>(from) + SENDER_ADDRESS_OFFSET;
 		RecordAttacker(pAddress[0], pAddress[1], pAddress[2], pAddress[3]);
 	}
-	return EMPTY_DATAGRAM_RESULT;
+	return ReportEmptyDatagram(buf, len);
 }
 
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4)
 {
-	if (AttackerRecord *pRecord = g_AttackerList.Find(octet1, octet2, octet3, octet4))
-	{
-		// Wraps past the largest int, in unsigned arithmetic where that is defined.
-		pRecord->packets = int(uint32_t(pRecord->packets) + 1u);
-		return;
-	}
-	// When the list cannot grow, this sender goes uncounted; known ones still count.
-	g_AttackerList.Append(octet1, octet2, octet3, octet4);
+	g_AttackerList.RecordDatagram(PackAddress(octet1, octet2, octet3, octet4));
 }
 
 void ClearAttackers()

@@ -5,7 +5,8 @@
 
 #include "receive_slot.h"
 
-// What the engine is told in place of 0 for an empty datagram.
+// What the engine is told in place of 0 for an empty datagram, with as many zero bytes in
+// its buffer (fewer in a shorter buffer).
 const int EMPTY_DATAGRAM_RESULT = 25;
 
 // CountReceive counts: InstallHook has acted and RemoveHook has not since.
@@ -17,10 +18,11 @@ extern bool g_bHookInChain;
 extern ReceiveHook g_pfnSavedReceive;
 
 // Calls the saved function; counts an empty datagram against its sender and reports
-// EMPTY_DATAGRAM_RESULT for it, and hands every other result back unchanged.
+// EMPTY_DATAGRAM_RESULT zero bytes for it, and hands every other result back unchanged.
 int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen);
 
-// Adds one empty datagram for the sender with these address bytes (0 to 255 each).
+// Adds one empty datagram for the sender with these address bytes (0 to 255 each), or to
+// the total of unrecorded ones when the list cannot take a new sender.
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4);
 
 void ClearAttackers();

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON >/dev/null
-cmake --build build/bench -j "$(nproc)" --target reference_bench quenchline_bench mirewatch_bench \
+cmake --build build/bench -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target reference_bench quenchline_bench mirewatch_bench \
   testbed flood quenchline mirewatch_mm >/dev/null
 bin=build/bench/bin
 results=build/bench/results
@@ -18,10 +18,21 @@ for bench in reference quenchline mirewatch; do
     --benchmark_out_format=json >&2
 done
 
+# The kernel anchor needs root and nft; it runs, with every other end-to-end case, in a
+# network namespace of the benchmark's own, so that its rule and loopback touch no one else.
+runner=()
+anchor=()
+if [[ $(id -u) -eq 0 ]] && command -v nft >/dev/null && command -v unshare >/dev/null && command -v ip >/dev/null; then
+  runner=(unshare -n -- sh -c 'ip link set lo up && exec "$@"' sh)
+  anchor=(--kernel-anchor)
+else
+  echo "=== no kernel anchor: it needs root, nft, ip and unshare" >&2
+fi
+
 echo "=== end to end on the testbed" >&2
-python3 bench/end_to_end.py --testbed "$bin/testbed" --flood "$bin/flood" --modules "$bin" \
+"${runner[@]}" python3 bench/end_to_end.py --testbed "$bin/testbed" --flood "$bin/flood" --modules "$bin" \
   --sources 1,2048,100000 --count "${BENCH_COUNT:-200000}" --repetitions "${BENCH_REPETITIONS:-9}" \
-  >"$results/end_to_end.json"
+  "${anchor[@]}" >"$results/end_to_end.json"
 
 python3 bench/report.py --results "$results" --picture "$results/cost_per_datagram.png" | tee "$results/report.md"
 echo

@@ -4,7 +4,11 @@
 # SOAK_SECONDS (default 240), while a second flood sends datagrams with a payload.
 #   Phase 1, quenchline filtering: its storage must stay flat once it holds 2048 records.
 #   Phase 2, quenchline switched off, so mirewatch_mm counts: its storage grows with each
-#   new sender (reported in bytes per sender) and no further once every sender is known.
+#   new sender (reported in bytes per sender) and no further once every sender is known;
+#   every empty datagram reaches the engine as 25 zero bytes (the payload digest shows it).
+#   Phase 3, a spoofed flood of 3,000,000 new senders at 250,000 a second: the console
+#   answers within 250 ms throughout, mirewatch_mm stops recording at its cap of 1,048,576
+#   senders within 64 MiB, and mire_status counts the datagrams of the senders left out.
 # In both phases every payload datagram must reach the engine whole (net_stats), and every
 # empty one must be counted. The counters' wrap past the largest int is shown by the unit
 # tests that count through it. Ends with a summary; fails when a check fails.
@@ -22,7 +26,9 @@ payload_bytes=300
 payload_rate=500
 
 echo "=== Building the release tree (build/release-linux)"
-bash scripts/build.sh release-linux >/dev/null
+# As scripts/build.sh configures it, with at most 8 jobs on a machine others share.
+cmake -S . -B build/release-linux -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release-linux -j 8 >/dev/null
 bin=build/release-linux/bin
 
 work=$(mktemp -d)
@@ -63,6 +69,12 @@ done
 [[ -n "$port" ]] || { echo "soak: the testbed did not start" >&2; exit 1; }
 
 hundredths() { printf '%d.%02d' $(($1 / 100)) $(($1 % 100)); } # of a number in hundredths
+# The payload digest's share of one datagram of N zero bytes: its FNV-1a-32 hash.
+zeros_hash() {
+  local h=2166136261 i
+  for ((i = 0; i < $1; i++)); do h=$(((h * 16777619) & 0xFFFFFFFF)); done
+  echo "$h"
+}
 sent() { sed -n 's/^flood: sent \([0-9]*\) .*/\1/p' <<<"$1"; }
 heap() { console mem_stats | sed -n 's/^mem_stats: \([0-9]*\) bytes.*/\1/p'; }
 rss_kib() { awk '/^VmRSS/ { print $2 }' "/proc/$testbed_pid/status"; }
@@ -203,11 +215,73 @@ check "every datagram reached the engine: empty ones as 25 bytes ($engine_payloa
   test "$engine_payload2" -eq "$expected_payload2"
 check "bytes whole ($engine_bytes2 of $((empties2 * 25 + payload2 * payload_bytes)))" \
   test "$engine_bytes2" -eq $((empties2 * 25 + payload2 * payload_bytes))
+digest_sent2=$(sed -n 's/.*payload digest \([0-9]*\).*/\1/p' "$work/payload.out")
+digest_received2=$(console net_stats | sed -n 's/^net_stats: payload digest \([0-9]*\)$/\1/p')
+digest_expected2=$((digest_sent2 + empties2 * $(zeros_hash 25)))
+check "every empty datagram reached the engine as 25 zero bytes (digest $digest_received2, expected $digest_expected2)" \
+  test "$digest_received2" = "$digest_expected2"
 check "heap per sender within 64 bytes at every checkpoint (at most $(hundredths "$per_sender_max"))" \
   test "$per_sender_max" -lt 6400
 check "heap grows no further once every sender is known ($heap_all_known, then $heap_last)" \
   test "$heap_all_known" -eq "$heap_last"
 check "quenchline keeps its 2048 records while off ($records2)" test "$records2" -eq 2048
+
+echo
+echo "=== Phase 3: 3,000,000 new senders at 250,000/s, mirewatch_mm counting"
+spoofed=3000000
+spoof_rate=250000
+spoof_chunk=250000   # sources per flood run; two runs at a time share the rate
+console "net_stats reset" >/dev/null
+# Pings the console every 50 ms until told to stop; prints the slowest answer in ms.
+ping_console() {
+  local slowest=0 t0 ms
+  while [[ ! -e "$work/stop-ping" ]]; do
+    t0=$(date +%s%N)
+    console "echo ping" >/dev/null
+    ms=$((($(date +%s%N) - t0) / 1000000))
+    ((ms > slowest)) && slowest=$ms
+    sleep 0.05
+  done
+  echo "$slowest"
+}
+ping_console >"$work/slowest" &
+ping_pid=$!
+spoof_start=$SECONDS
+spoof_sent=0
+for ((c = 0; c < spoofed / spoof_chunk; c += 2)); do
+  flood_pids=()
+  for half in 0 1; do
+    "$bin/flood" --port "$port" --quiet --sources "$spoof_chunk" \
+      --first "$(source_address $((4000000 + (c + half) * spoof_chunk)))" --rate $((spoof_rate / 2)) --seconds 60 \
+      >"$work/spoof$half.out" &
+    flood_pids+=($!)
+  done
+  wait "${flood_pids[@]}"
+  for half in 0 1; do spoof_sent=$((spoof_sent + $(sent "$(cat "$work/spoof$half.out")"))); done
+done
+spoof_seconds=$((SECONDS - spoof_start))
+touch "$work/stop-ping"
+wait "$ping_pid"
+slowest=$(cat "$work/slowest")
+await net_stats ", $spoof_sent with payload" || true
+read -r engine_empty3 engine_payload3 engine_bytes3 <<<"$(engine_counts)"
+heap3=$(heap)
+mire_heap3=$((heap3 - heap_base))
+mire=$(console mire_status)
+mire_listed3=$(grep -c '^ 127\.' <<<"$mire" || true)
+unrecorded3=$(tail -n 1 <<<"$mire" | sed -n 's/^ \(-\{0,1\}[0-9]*\) packets from senders not recorded.*/\1/p')
+# Phase 2's senders are recorded already; of the new ones, the list takes the rest of its cap.
+expected_unrecorded3=$((senders + engine_payload3 - 1048576))
+digest_received3=$(console net_stats | sed -n 's/^net_stats: payload digest \([0-9]*\)$/\1/p')
+digest_expected3=$((engine_payload3 * $(zeros_hash 25)))
+echo "  $spoof_sent empty datagrams from new senders in ${spoof_seconds} s"
+check "the console answered within 250 ms throughout (slowest ${slowest} ms)" test "$slowest" -le 250
+check "mirewatch_mm's list within 64 MiB at its cap ($mire_heap3 bytes)" test "$mire_heap3" -le $((64 << 20))
+check "mirewatch_mm lists 1048576 senders ($mire_listed3)" test "$mire_listed3" -eq 1048576
+check "the datagrams of senders left out are counted ($unrecorded3 of $expected_unrecorded3)" \
+  test "$unrecorded3" = "$expected_unrecorded3"
+check "every one reached the engine as 25 zero bytes ($engine_payload3 of $spoof_sent, digest $digest_received3)" \
+  test "$engine_payload3" -eq "$spoof_sent" -a "$digest_received3" = "$digest_expected3"
 
 echo
 echo "=== Counters past the largest int (unit tests that count through the wrap)"
@@ -230,6 +304,7 @@ printf '  %-44s %s\n' \
   "phase 2 (mirewatch_mm counting):" "$empties2 empty, $payload2 with payload" \
   "mirewatch_mm heap for $senders senders:" "$((heap_all_known - heap_base)) bytes, $(hundredths $(((heap_all_known - heap_base) * 100 / senders))) bytes per sender (from $(hundredths "$per_sender_min") to $(hundredths "$per_sender_max") at the checkpoints, the table doubling between)" \
   "payload datagrams lost or cut short:" "$((payload1 - engine_payload1 + expected_payload2 - engine_payload2)); payloads unaltered in phase 1: digest $digest_received1 of $digest_sent1" \
+  "phase 3 (3,000,000 new senders):" "$spoof_sent sent in ${spoof_seconds} s, slowest console answer ${slowest} ms, mirewatch_mm's list $mire_heap3 bytes at its cap, $unrecorded3 datagrams from senders not recorded" \
   "kernel receive-buffer drops:" "$drops" \
   "testbed resident memory:" "${start_rss} KiB at the start, ${end_rss} KiB at the end" \
   "counter wrap tests:" "${wrap_seconds} s"

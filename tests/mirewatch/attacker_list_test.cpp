@@ -1,63 +1,51 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "attacker_list.h"
+#include "heap_statistics.h"
 #include "refusing_mem_alloc.h"
-#include "tier0/memalloc_stats.h"
 
 namespace
 {
 // A distinct sender for each index below 2^24, spread over all four octets.
-struct Sender
-{
-	int o1, o2, o3, o4;
-};
-
-Sender SenderFor(int index)
+uint32_t SenderFor(int index)
 {
 	const unsigned int mixed = static_cast<unsigned int>(index) * 2654435761u; // a bijection, scrambled order
-	return {10 + static_cast<int>(index >> 24), static_cast<int>(mixed >> 16 & 0xFF),
-		static_cast<int>(mixed >> 8 & 0xFF), static_cast<int>(mixed & 0xFF)};
+	return PackAddress(10 + (index >> 24), static_cast<int>(mixed >> 16 & 0xFF), static_cast<int>(mixed >> 8 & 0xFF),
+		static_cast<int>(mixed & 0xFF));
 }
 
-bool Append(AttackerList &list, const Sender &s)
+bool Holds(const AttackerRecord &r, uint32_t address, int packets)
 {
-	return list.Append(s.o1, s.o2, s.o3, s.o4);
-}
-
-AttackerRecord *Find(AttackerList &list, const Sender &s)
-{
-	return list.Find(s.o1, s.o2, s.o3, s.o4);
-}
-
-bool Holds(const AttackerRecord &r, const Sender &s, int packets)
-{
-	return r.octet1 == s.o1 && r.octet2 == s.o2 && r.octet3 == s.o3 && r.octet4 == s.o4 && r.packets == packets;
+	return r.address == address && r.packets == packets;
 }
 
 TEST(AttackerList, EmptyListFindsNobodyAndHoldsNoStorage)
 {
-	const size_t before = StandInMemAlloc_BytesInUse();
+	const size_t before = HeapBytesInUse();
 	AttackerList list;
 	EXPECT_EQ(list.Count(), 0u);
-	EXPECT_EQ(list.Find(10, 0, 0, 1), nullptr);
-	EXPECT_EQ(list.Find(0, 0, 0, 0), nullptr);
-	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
+	EXPECT_EQ(list.Find(PackAddress(10, 0, 0, 1)), nullptr);
+	EXPECT_EQ(list.Find(0), nullptr);
+	EXPECT_EQ(HeapBytesInUse(), before);
 }
 
 TEST(AttackerList, RecordStartsAtOneAndMatchesOnlyAllFourOctets)
 {
 	AttackerList list;
-	ASSERT_TRUE(list.Append(10, 0, 0, 1));
-	AttackerRecord *pRecord = list.Find(10, 0, 0, 1);
+	ASSERT_TRUE(list.Append(PackAddress(10, 0, 0, 1)));
+	AttackerRecord *pRecord = list.Find(PackAddress(10, 0, 0, 1));
 	ASSERT_NE(pRecord, nullptr);
-	EXPECT_TRUE(Holds(*pRecord, {10, 0, 0, 1}, 1));
+	EXPECT_TRUE(Holds(*pRecord, PackAddress(10, 0, 0, 1), 1));
+	EXPECT_EQ((std::vector<int>{pRecord->Octet(1), pRecord->Octet(2), pRecord->Octet(3), pRecord->Octet(4)}),
+		(std::vector<int>{10, 0, 0, 1}));
 	EXPECT_EQ(&list.Get(0), pRecord);
-	for (const Sender &other : {Sender{11, 0, 0, 1}, Sender{10, 1, 0, 1}, Sender{10, 0, 1, 1}, Sender{10, 0, 0, 2},
-			 Sender{1, 0, 0, 10}})
-		EXPECT_EQ(Find(list, other), nullptr) << other.o1 << "." << other.o2 << "." << other.o3 << "." << other.o4;
+	for (const uint32_t other : {PackAddress(11, 0, 0, 1), PackAddress(10, 1, 0, 1), PackAddress(10, 0, 1, 1),
+			 PackAddress(10, 0, 0, 2), PackAddress(1, 0, 0, 10)})
+		EXPECT_EQ(list.Find(other), nullptr) << std::hex << other;
 }
 
 TEST(AttackerList, KeepsFirstSeenOrderAndCountsAcrossGrowth)
@@ -66,42 +54,54 @@ TEST(AttackerList, KeepsFirstSeenOrderAndCountsAcrossGrowth)
 	const int kEarly = 300;
 	for (int i = 0; i < kEarly; ++i)
 	{
-		ASSERT_TRUE(Append(list, SenderFor(i)));
-		Find(list, SenderFor(i))->packets = i + 1;
+		ASSERT_TRUE(list.Append(SenderFor(i)));
+		list.Find(SenderFor(i))->packets = i + 1;
 	}
 	const int kTotal = 5000; // several doublings after the early ones
 	for (int i = kEarly; i < kTotal; ++i)
-		ASSERT_TRUE(Append(list, SenderFor(i)));
+		ASSERT_TRUE(list.Append(SenderFor(i)));
 
 	ASSERT_EQ(list.Count(), static_cast<size_t>(kTotal));
 	for (int i = 0; i < kTotal; ++i)
 	{
 		const int packets = i < kEarly ? i + 1 : 1;
 		ASSERT_TRUE(Holds(list.Get(static_cast<size_t>(i)), SenderFor(i), packets)) << "position " << i;
-		ASSERT_EQ(Find(list, SenderFor(i)), &list.Get(static_cast<size_t>(i))) << "sender " << i;
+		ASSERT_EQ(list.Find(SenderFor(i)), &list.Get(static_cast<size_t>(i))) << "sender " << i;
 	}
 }
 
 TEST(AttackerList, ExtremeOctetsAreSendersLikeAnyOther)
 {
 	AttackerList list;
-	ASSERT_TRUE(list.Append(0, 0, 0, 0));
-	ASSERT_TRUE(list.Append(255, 255, 255, 255));
-	EXPECT_TRUE(Holds(*list.Find(0, 0, 0, 0), {0, 0, 0, 0}, 1));
-	EXPECT_TRUE(Holds(*list.Find(255, 255, 255, 255), {255, 255, 255, 255}, 1));
-	EXPECT_EQ(list.Count(), 2u);
+	// 0.0.0.0 is also what a free slot holds, so it is kept apart; it must act the same.
+	ASSERT_TRUE(list.Append(PackAddress(255, 255, 255, 255)));
+	EXPECT_EQ(list.Find(0), nullptr);
+	ASSERT_TRUE(list.Append(0));
+	list.Find(0)->packets = 7;
+	ASSERT_TRUE(list.Append(PackAddress(0, 0, 0, 1)));
+	EXPECT_TRUE(Holds(list.Get(0), PackAddress(255, 255, 255, 255), 1));
+	EXPECT_TRUE(Holds(list.Get(1), 0, 7));
+	EXPECT_TRUE(Holds(list.Get(2), PackAddress(0, 0, 0, 1), 1));
+	EXPECT_EQ(list.Find(0), &list.Get(1));
+	EXPECT_EQ(list.Get(0).Octet(1), 255);
+	EXPECT_EQ(list.Count(), 3u);
+	list.Clear();
+	EXPECT_EQ(list.Find(0), nullptr);
 }
 
-TEST(AttackerList, HeapPerSenderStaysWithin64BytesAtEveryCount)
+// The first senders share the first chunk and the tables' first blocks (about 80 KiB).
+TEST(AttackerList, HeapPerSenderStaysWithin64BytesFrom2048SendersOn)
 {
-	const size_t before = StandInMemAlloc_BytesInUse();
+	const size_t before = HeapBytesInUse();
 	AttackerList list;
 	size_t worstCount = 0;
 	double worst = 0.0;
 	for (int n = 1; n <= 150000; ++n)
 	{
-		ASSERT_TRUE(Append(list, SenderFor(n)));
-		const double perSender = static_cast<double>(StandInMemAlloc_BytesInUse() - before) / n;
+		ASSERT_TRUE(list.Append(SenderFor(n)));
+		if (n < 2048)
+			continue;
+		const double perSender = static_cast<double>(HeapBytesInUse() - before) / n;
 		if (perSender > worst)
 		{
 			worst = perSender;
@@ -113,33 +113,34 @@ TEST(AttackerList, HeapPerSenderStaysWithin64BytesAtEveryCount)
 
 TEST(AttackerList, ClearGivesBackAllStorageAndStartsAfresh)
 {
-	const size_t before = StandInMemAlloc_BytesInUse();
+	const size_t before = HeapBytesInUse();
 	AttackerList list;
 	for (int i = 0; i < 1000; ++i)
-		ASSERT_TRUE(Append(list, SenderFor(i)));
+		ASSERT_TRUE(list.Append(SenderFor(i)));
 	list.Clear();
-	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
+	EXPECT_EQ(HeapBytesInUse(), before);
 	EXPECT_EQ(list.Count(), 0u);
-	EXPECT_EQ(Find(list, SenderFor(0)), nullptr);
+	EXPECT_EQ(list.Find(SenderFor(0)), nullptr);
 
-	ASSERT_TRUE(Append(list, SenderFor(1)));
+	ASSERT_TRUE(list.Append(SenderFor(1)));
 	EXPECT_TRUE(Holds(list.Get(0), SenderFor(1), 1));
 	list.Clear();
-	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
+	EXPECT_EQ(HeapBytesInUse(), before);
 }
 
 TEST(AttackerList, DestructionGivesBackAllStorage)
 {
-	const size_t before = StandInMemAlloc_BytesInUse();
+	const size_t before = HeapBytesInUse();
 	{
 		AttackerList list;
 		for (int i = 0; i < 100; ++i)
-			ASSERT_TRUE(Append(list, SenderFor(i)));
+			ASSERT_TRUE(list.Append(SenderFor(i)));
 	}
-	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
+	EXPECT_EQ(HeapBytesInUse(), before);
 }
 
-// Growth takes two blocks, the new table and the longer order; either may be refused.
+// A new sender may need a block for its table, or for the next chunk of the first-seen
+// order once the last is full (every 4096 senders); either may be refused.
 class AttackerListRefused : public testing::TestWithParam<int>
 {
 };
@@ -147,46 +148,55 @@ class AttackerListRefused : public testing::TestWithParam<int>
 TEST_P(AttackerListRefused, GrowthThatCannotAllocateChangesNothing)
 {
 	AttackerList list;
-	const int kKept = 100;
+	const int kKept = GetParam();
 	for (int i = 0; i < kKept; ++i)
-		ASSERT_TRUE(Append(list, SenderFor(i)));
+		ASSERT_TRUE(list.Append(SenderFor(i)));
 
-	RefusingMemAlloc refusing(GetParam());
+	RefusingMemAlloc refusing(0);
 	int next = kKept;
 	size_t before = 0;
 	for (;; ++next)
 	{
-		ASSERT_LT(next, 4 * kKept) << "the list never grew";
-		refusing.Allow(GetParam());
-		before = StandInMemAlloc_BytesInUse();
-		if (!Append(list, SenderFor(next)))
+		ASSERT_LT(next, 2 * kKept) << "the list never needed a block";
+		before = HeapBytesInUse();
+		if (!list.Append(SenderFor(next)))
 			break;
 	}
-	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
+	EXPECT_EQ(HeapBytesInUse(), before);
 	ASSERT_EQ(list.Count(), static_cast<size_t>(next));
-	EXPECT_EQ(Find(list, SenderFor(next)), nullptr);
+	EXPECT_EQ(list.Find(SenderFor(next)), nullptr);
 	for (int i = 0; i < next; ++i)
 	{
 		ASSERT_TRUE(Holds(list.Get(static_cast<size_t>(i)), SenderFor(i), 1)) << "position " << i;
-		ASSERT_EQ(Find(list, SenderFor(i)), &list.Get(static_cast<size_t>(i))) << "sender " << i;
+		ASSERT_EQ(list.Find(SenderFor(i)), &list.Get(static_cast<size_t>(i))) << "sender " << i;
 	}
 
 	refusing.Allow(2);
-	EXPECT_TRUE(Append(list, SenderFor(next)));
+	EXPECT_TRUE(list.Append(SenderFor(next)));
+	EXPECT_TRUE(Holds(list.Get(static_cast<size_t>(next)), SenderFor(next), 1));
 }
 
-TEST_P(AttackerListRefused, FirstSenderThatCannotBeStoredLeavesListEmpty)
+// 100: a table refused its first block or its growth; 4096: the next chunk refused.
+INSTANTIATE_TEST_SUITE_P(Kept, AttackerListRefused, testing::Values(100, 4096));
+
+// The first sender needs a chunk and a table: refused either, the list stays empty, and
+// what it did get goes back at Clear.
+TEST(AttackerList, FirstSenderThatCannotBeStoredLeavesListEmpty)
 {
-	const size_t before = StandInMemAlloc_BytesInUse();
-	AttackerList list;
+	for (const int allowed : {0, 1})
 	{
-		RefusingMemAlloc refusing(GetParam());
-		EXPECT_FALSE(list.Append(10, 0, 0, 1));
+		const size_t before = HeapBytesInUse();
+		AttackerList list;
+		{
+			RefusingMemAlloc refusing(allowed);
+			EXPECT_FALSE(list.Append(PackAddress(10, 0, 0, 1))) << allowed << " blocks allowed";
+		}
+		EXPECT_EQ(list.Count(), 0u);
+		EXPECT_EQ(list.Find(PackAddress(10, 0, 0, 1)), nullptr);
+		ASSERT_TRUE(list.Append(PackAddress(10, 0, 0, 2)));
+		EXPECT_TRUE(Holds(list.Get(0), PackAddress(10, 0, 0, 2), 1));
+		list.Clear();
+		EXPECT_EQ(HeapBytesInUse(), before);
 	}
-	EXPECT_EQ(list.Count(), 0u);
-	EXPECT_EQ(list.Find(10, 0, 0, 1), nullptr);
-	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
 }
-
-INSTANTIATE_TEST_SUITE_P(BlocksAllowed, AttackerListRefused, testing::Values(0, 1));
 } // namespace

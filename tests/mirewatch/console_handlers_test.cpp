@@ -1,3 +1,5 @@
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -5,6 +7,7 @@
 
 #include "console_handlers.h"
 #include "counter_fixture.h"
+#include "refusing_mem_alloc.h"
 #include "tier1/convar.h"
 
 using scripted_receive::EngineReceive;
@@ -29,7 +32,7 @@ TEST_F(PrintStatusTest, RowsFollowInFirstSeenOrderAfterTheHookState)
 	EngineReceive();
 	EngineReceive();
 	EngineReceive();
-	g_AttackerList.Find(10, 0, 0, 1)->packets = -2147483647 - 1;
+	g_AttackerList.Find(PackAddress(10, 0, 0, 1))->packets = -2147483647 - 1;
 	RemoveHook();
 	host.trace.clear();
 
@@ -37,6 +40,83 @@ TEST_F(PrintStatusTest, RowsFollowInFirstSeenOrderAfterTheHookState)
 	EXPECT_EQ(host.trace,
 		(Lines{kDisableLine, kHeaderLine, RowLine("10.0.0.2", 2), RowLine("10.0.0.1", -2147483647 - 1), kFooterLine}));
 	EXPECT_EQ(host.formats, (Lines{kRowFormat, kRowFormat}));
+}
+
+// Counts the table's rows instead of keeping them, so that a full list prints cheaply.
+class RowCountingHost : public RecordingHost
+{
+public:
+	void ConPrintf(const char *pFormat, ...) override
+	{
+		if (std::string(pFormat) == kRowFormat)
+		{
+			++rows;
+			return;
+		}
+		va_list args;
+		va_start(args, pFormat);
+		char text[256];
+		std::vsnprintf(text, sizeof(text), pFormat, args);
+		va_end(args);
+		trace.push_back(std::string("ConPrintf ") + text);
+	}
+	size_t rows = 0;
+};
+
+// The line after the table, once the list is full or a sender could not be recorded.
+std::string UnrecordedLine(int datagrams)
+{
+	return "ConPrintf  " + std::to_string(datagrams) +
+		" packets from senders not recorded (the list records at most 1048576 senders)\n";
+}
+
+TEST_F(PrintStatusTest, FullListEndsWithTheDatagramsOfSendersNotRecorded)
+{
+	RowCountingHost counting;
+	g_pHostApi = &counting;
+	for (uint32_t i = 0; i + 1 < MAX_ATTACKERS; ++i)
+		RecordAttacker(11, static_cast<int>(i >> 16), static_cast<int>(i >> 8 & 0xFF), static_cast<int>(i & 0xFF));
+	PrintStatus();
+	EXPECT_EQ(counting.rows, MAX_ATTACKERS - 1);
+	EXPECT_EQ(counting.trace, (Lines{kEnableLine, kHeaderLine, kFooterLine}));
+
+	// The last sender the list takes: full now, nothing left out yet.
+	RecordAttacker(12, 0, 0, 0);
+	counting.trace.clear();
+	PrintStatus();
+	EXPECT_EQ(counting.trace, (Lines{kEnableLine, kHeaderLine, kFooterLine, UnrecordedLine(0)}));
+
+	RecordAttacker(12, 0, 0, 1);
+	RecordAttacker(12, 0, 0, 2);
+	RecordAttacker(12, 0, 0, 1);
+	RecordAttacker(12, 0, 0, 0); // recorded: counts in its row
+	counting.rows = 0;
+	counting.trace.clear();
+	PrintStatus();
+	EXPECT_EQ(counting.rows, MAX_ATTACKERS);
+	EXPECT_EQ(counting.trace, (Lines{kEnableLine, kHeaderLine, kFooterLine, UnrecordedLine(3)}));
+	EXPECT_EQ(g_AttackerList.Get(MAX_ATTACKERS - 1).packets, 2);
+
+	ClearAttackers();
+	counting.trace.clear();
+	PrintStatus();
+	EXPECT_EQ(counting.trace, (Lines{kEnableLine, kHeaderLine, kFooterLine}));
+	g_pHostApi = &host;
+}
+
+TEST_F(PrintStatusTest, SenderLeftOutForLackOfStorageIsShownBelowTheTable)
+{
+	// The first sender needs storage of its own, whichever table it falls into.
+	Play({{0, {10, 0, 0, 2}, 1}, {0, {10, 0, 0, 1}, 1}});
+	{
+		RefusingMemAlloc refusing(0);
+		EngineReceive();
+		// Reading the list counts the datagrams still waiting, and takes their storage.
+		EXPECT_EQ(g_AttackerList.Count(), 0u);
+	}
+	EngineReceive();
+	PrintStatus();
+	EXPECT_EQ(host.trace, (Lines{kEnableLine, kHeaderLine, RowLine("10.0.0.1", 1), kFooterLine, UnrecordedLine(1)}));
 }
 
 TEST_F(PrintStatusTest, ChangesNothing)

@@ -43,8 +43,8 @@ protected:
 		for (size_t i = 0; i < g_AttackerList.Count(); ++i)
 		{
 			const AttackerRecord &r = g_AttackerList.Get(i);
-			rows.push_back(std::to_string(r.octet1) + "." + std::to_string(r.octet2) + "." + std::to_string(r.octet3) +
-				"." + std::to_string(r.octet4) + " " + std::to_string(r.packets));
+			rows.push_back(std::to_string(r.Octet(1)) + "." + std::to_string(r.Octet(2)) + "." +
+				std::to_string(r.Octet(3)) + "." + std::to_string(r.Octet(4)) + " " + std::to_string(r.packets));
 		}
 		return rows;
 	}

@@ -13,8 +13,7 @@
 #include "recording_cvar.h"
 #include "recording_host.h"
 #include "scripted_receive.h"
-#include "tier0/memalloc_stats.h"
-#include "tier0_receive.h"
+#include "heap_statistics.h"
 #include "vstdlib/cvar.h"
 
 using Lines = std::vector<std::string>;
@@ -303,7 +302,7 @@ TEST_F(MirewatchPlugin, PauseUnpauseAndQueriesChangeNothing)
 }
 TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
 {
-	const size_t before = StandInMemAlloc_BytesInUse();
+	const size_t before = HeapBytesInUse();
 	Load();
 	std::vector<scripted_receive::Step> script;
 	for (unsigned char i = 0; i < 100; ++i)
@@ -312,12 +311,12 @@ TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
 	while (EngineReceive() == 25)
 	{
 	}
-	EXPECT_GT(StandInMemAlloc_BytesInUse(), before);
+	EXPECT_GT(HeapBytesInUse(), before);
 
 	// As if the host dropped the library without unloading the plugin first.
 	GiveBackReceiveSlot(scripted_receive::Base);
 	m_bLoaded = false;
 	m_Library.reset();
-	EXPECT_EQ(StandInMemAlloc_BytesInUse(), before);
+	EXPECT_EQ(HeapBytesInUse(), before);
 }
 } // namespace

@@ -45,6 +45,11 @@ std::string Joined(const std::vector<std::string> &names)
 	return joined;
 }
 
+uint32_t Packed(const SenderAddress &sender)
+{
+	return PackAddress(sender.bytes[0], sender.bytes[1], sender.bytes[2], sender.bytes[3]);
+}
+
 std::string Row(const SenderAddress &sender, int packets)
 {
 	return std::to_string(sender.bytes[0]) + "." + std::to_string(sender.bytes[1]) + "." +
@@ -89,6 +94,19 @@ void CountReceiveDriver::Begin(Choices &choices)
 	m_Model.emplace();
 	m_Pool.emplace(choices);
 	++m_Tally.scripts;
+	// Now and then the list starts a few senders short of the cap, or at it. A fuzz input
+	// that has run dry answers 0, so the costly fill is the answer it must ask for.
+	if (choices.Below(5) == 4)
+	{
+		const size_t fillers = CounterModel::MAX_RECORDS - choices.Below(40);
+		for (size_t i = 0; i < fillers; ++i)
+		{
+			const SenderAddress filler = CounterModel::Filler(static_cast<uint32_t>(i));
+			RecordAttacker(filler.bytes[0], filler.bytes[1], filler.bytes[2], filler.bytes[3]);
+		}
+		m_Model->Fill(fillers);
+		m_Tally.Note("scripts from a list filled close to the cap");
+	}
 }
 
 Mismatch CountReceiveDriver::Step(Choices &choices)
@@ -130,12 +148,15 @@ Mismatch CountReceiveDriver::Step(Choices &choices)
 		// A flood: many receives in a row, most of them empty datagrams.
 		const int receives = DrawFloodLength(choices);
 		const bool walk = receives > 40 && !choices.OneIn(4);
+		const bool readList = !choices.OneIn(3);
+		if (!readList && receives > 2)
+			m_Tally.Note("floods with the list unread between receives");
 		for (int i = 0; i < receives; ++i)
 		{
-			if (Mismatch mismatch = Receive(choices, true, walk))
+			if (Mismatch mismatch = Receive(choices, true, walk, readList))
 				return "receive " + std::to_string(i) + " of a flood: " + *mismatch;
 		}
-		if (Mismatch mismatch = Receive(choices, false, false))
+		if (Mismatch mismatch = Receive(choices, false, false, readList))
 			return mismatch;
 	}
 	return Compare();
@@ -159,18 +180,17 @@ void CountReceiveDriver::SwitchOtherModule()
 
 void CountReceiveDriver::MoveCloseToWrap(Choices &choices)
 {
-	const std::vector<CounterModel::Record> &records = m_Model->Records();
-	if (records.empty())
+	if (m_Model->Size() == 0)
 		return;
-	const size_t position = choices.Below(static_cast<uint32_t>(records.size()));
-	const SenderAddress &sender = records[position].sender;
+	const size_t position = choices.Below(static_cast<uint32_t>(m_Model->Size()));
+	const SenderAddress sender = m_Model->At(position).sender;
 	const int32_t packets = INT_MAX - static_cast<int32_t>(choices.Below(3));
-	if (AttackerRecord *pRecord = g_AttackerList.Find(sender.bytes[0], sender.bytes[1], sender.bytes[2], sender.bytes[3]))
+	if (AttackerRecord *pRecord = g_AttackerList.Find(Packed(sender)))
 		pRecord->packets = packets;
 	m_Model->SetPackets(position, packets);
 }
 
-Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool walk)
+Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool walk, bool readList)
 {
 	const bool hasRecord = !choices.OneIn(30);
 	const bool hasLength = hasRecord || choices.OneIn(2);
@@ -199,8 +219,11 @@ Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool wa
 	const int actual = g_pVCR->Hook_recvfrom(s, caller.buffer, len, flags, hasRecord ? caller.record.Address() : nullptr,
 		hasLength ? &caller.fromlen : nullptr);
 	const std::vector<std::string> reached = scripted_receive::g_Calls;
+	const size_t sizeBefore = m_Model->Size();
 	const CounterModel::Call expected =
-		m_Model->Receive(answer, hasRecord ? std::optional<SenderAddress>(sender) : std::nullopt);
+		m_Model->Receive(answer, hasRecord ? std::optional<SenderAddress>(sender) : std::nullopt, len);
+	if (sizeBefore == CounterModel::MAX_RECORDS && answer == 0)
+		m_Tally.Note("receive calls with the list full");
 	++m_Tally.receives;
 	m_Tally.answers += reached.size();
 
@@ -209,17 +232,21 @@ Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool wa
 		expectedReached.push_back(function == CounterModel::Function::Interposed ? "interposed" : "base");
 
 	// The engine's function alone, given the same: the counter must leave its answer as
-	// it stands in the caller's buffer and records.
+	// it stands in the caller's buffer and records, but for the zeros it reports.
 	scripted_receive::Play({step});
 	scripted_receive::Base(s, reference.buffer, len, flags, hasRecord ? reference.record.Address() : nullptr,
 		hasLength ? &reference.fromlen : nullptr);
+	std::memset(reference.buffer, 0, expected.zeroed);
 
-	return First({Differs("result", actual, expected.result),
+	const Mismatch callerSide = First({Differs("result", actual, expected.result),
 		reached == expectedReached ? std::nullopt : Differs("calls beneath", Joined(reached), Joined(expectedReached)),
 		std::memcmp(&caller, &reference, sizeof(caller)) == 0
 			? std::nullopt
-			: Differs("caller's buffer, record and length", caller.Bytes(), reference.Bytes()),
-		Differs("attackers", g_AttackerList.Count(), m_Model->Records().size()), CompareRecordOf(sender)});
+			: Differs("caller's buffer, record and length", caller.Bytes(), reference.Bytes())});
+	if (callerSide || !readList)
+		return callerSide;
+	return First({Differs("attackers", g_AttackerList.Count(), m_Model->Size()),
+		Differs("unrecorded", g_AttackerList.Unrecorded(), m_Model->unrecorded), CompareRecordOf(sender)});
 }
 
 Mismatch CountReceiveDriver::CompareRecordOf(const SenderAddress &sender) const
@@ -230,34 +257,45 @@ Mismatch CountReceiveDriver::CompareRecordOf(const SenderAddress &sender) const
 
 Mismatch CountReceiveDriver::CompareRecordAt(size_t position) const
 {
-	const CounterModel::Record &expected = m_Model->Records()[position];
+	const CounterModel::Record expected = m_Model->At(position);
 	const AttackerRecord &actual = g_AttackerList.Get(position);
 	const unsigned char *pBytes = expected.sender.bytes;
-	if (actual.octet1 == pBytes[0] && actual.octet2 == pBytes[1] && actual.octet3 == pBytes[2] &&
-		actual.octet4 == pBytes[3] && actual.packets == expected.packets &&
-		g_AttackerList.Find(pBytes[0], pBytes[1], pBytes[2], pBytes[3]) == &actual)
+	if (actual.Octet(1) == pBytes[0] && actual.Octet(2) == pBytes[1] && actual.Octet(3) == pBytes[2] &&
+		actual.Octet(4) == pBytes[3] && actual.packets == expected.packets &&
+		g_AttackerList.Find(Packed(expected.sender)) == &actual)
 		return std::nullopt;
-	return "attacker " + std::to_string(position) + ": " + std::to_string(actual.octet1) + "." +
-		std::to_string(actual.octet2) + "." + std::to_string(actual.octet3) + "." + std::to_string(actual.octet4) + " x" +
-		std::to_string(actual.packets) + ", model says " + Row(expected.sender, expected.packets);
+	return "attacker " + std::to_string(position) + ": " + std::to_string(actual.Octet(1)) + "." +
+		std::to_string(actual.Octet(2)) + "." + std::to_string(actual.Octet(3)) + "." + std::to_string(actual.Octet(4)) +
+		" x" + std::to_string(actual.packets) + ", model says " + Row(expected.sender, expected.packets);
 }
 
 Mismatch CountReceiveDriver::Compare()
 {
-	const std::vector<CounterModel::Record> &records = m_Model->Records();
-	if (Mismatch mismatch = Differs("attackers", g_AttackerList.Count(), records.size()))
+	const size_t size = m_Model->Size();
+	if (Mismatch mismatch = First({Differs("attackers", g_AttackerList.Count(), size),
+			Differs("unrecorded", g_AttackerList.Unrecorded(), m_Model->unrecorded)}))
 		return mismatch;
+	// Of the fillers, the first, the last and those counted since; then every other record.
+	std::vector<size_t> positions;
+	if (m_Model->Fillers() != 0)
+		positions = {0, m_Model->Fillers() - 1};
+	for (const auto &[position, packets] : m_Model->ChangedFillers())
+		positions.push_back(position);
+	for (size_t i = m_Model->Fillers(); i < size; ++i)
+		positions.push_back(i);
 	bool wrapped = false;
-	for (size_t i = 0; i < records.size(); ++i)
+	for (const size_t position : positions)
 	{
-		wrapped = wrapped || records[i].packets < 0;
-		if (Mismatch mismatch = CompareRecordAt(i))
+		wrapped = wrapped || m_Model->At(position).packets < 0;
+		if (Mismatch mismatch = CompareRecordAt(position))
 			return mismatch;
 	}
 	if (wrapped)
 		m_Tally.Note("steps with a wrapped count");
-	if (records.size() > 2048)
+	if (size - m_Model->Fillers() > 2048)
 		m_Tally.Note("steps with more than 2048 attackers");
+	if (m_Model->unrecorded != 0)
+		m_Tally.Note("steps with unrecorded datagrams");
 
 	std::vector<std::string> printed;
 	for (const bool enable : m_Model->printed)
@@ -276,7 +314,7 @@ Mismatch CountReceiveDriver::Finish()
 	{
 		const std::optional<size_t> position = m_Model->Position(sender);
 		const AttackerRecord *pExpected = position ? &g_AttackerList.Get(*position) : nullptr;
-		if (g_AttackerList.Find(sender.bytes[0], sender.bytes[1], sender.bytes[2], sender.bytes[3]) != pExpected)
+		if (g_AttackerList.Find(Packed(sender)) != pExpected)
 			return "finding " + m_Pool->Dotted(sender) + " gives another record than the model's";
 	}
 	return std::nullopt;

@@ -38,9 +38,10 @@ public:
 
 private:
 	// One receive through the slot, compared as it returns: its result and the caller's
-	// side, the list's length and the sender's record. The whole list waits for the
-	// step's end.
-	Mismatch Receive(Choices &choices, bool emptyLikely, bool walk);
+	// side, and when readList the list's length and the sender's record (reading the list
+	// counts what is waiting, so a flood sometimes leaves it unread). The whole list waits
+	// for the step's end.
+	Mismatch Receive(Choices &choices, bool emptyLikely, bool walk, bool readList);
 	Mismatch CompareRecordOf(const SenderAddress &sender) const;
 	Mismatch CompareRecordAt(size_t position) const;
 	void SwitchOtherModule();
