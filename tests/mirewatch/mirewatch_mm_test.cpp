@@ -7,13 +7,14 @@
 
 #include "console_item_slots.h"
 #include "facts_registry.h"
+#include "heap_statistics.h"
 #include "mirewatch_library.h"
 #include "mirewatch_texts.h"
 #include "receive_slot.h"
 #include "recording_cvar.h"
 #include "recording_host.h"
 #include "scripted_receive.h"
-#include "heap_statistics.h"
+#include "tier0_receive.h"
 #include "vstdlib/cvar.h"
 
 using Lines = std::vector<std::string>;
