@@ -203,7 +203,7 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 {
 	TestbedSession testbed;
 	std::string file = TestbedSession::Module("quenchline");
-	for (const char *extension : {".dll", ".so"})
+	for (const char *extension : {".dll", "_i486.so"})
 	{
 		if (std::filesystem::exists(file + extension))
 		{
