@@ -29,11 +29,7 @@ target_link_libraries(module_options INTERFACE project_options)
 set_property(TARGET module_options PROPERTY INTERFACE_CXX_VISIBILITY_PRESET hidden)
 target_compile_options(module_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions)
 if(NOT WIN32)
-  # A dedicated server brings its own, older C++ runtime into the process: a module carries
-  # what it needs of the C++ runtime it was built with, hidden, and needs only the system's
-  # C library.
-  target_link_options(module_options INTERFACE -Wl,--no-undefined
-    -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
+  target_link_options(module_options INTERFACE -Wl,--no-undefined)
 endif()
 
 # Gives a library of the platform or a module the file name the real loaders expect:
@@ -63,6 +59,12 @@ function(add_module_library name)
   set_platform_library_name(${name})
   target_link_libraries(${name} PRIVATE module_options)
   if(NOT WIN32)
+    # A dedicated server brings its own, older C++ runtime into the process: a module
+    # carries what it needs of the C++ runtime it was built with, hidden, and needs only the
+    # system's C library. Set on the module itself, not on module_options: through the
+    # static libraries of module code it would reach test programs too, and there hide the
+    # sanitizer runtime that their shared libraries call.
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
     target_link_libraries(${name} PRIVATE module_heap)
   endif()
 endfunction()
