@@ -1,8 +1,6 @@
-#!/bin/sh
-# Runs a Windows program under Wine, quietly and in the project's own prefix. Keep one
-# `wineserver -p` running across a test run so that each start costs little.
-: "${WINEPREFIX:=$(cd "$(dirname "$0")/.." && pwd)/build/wineprefix}"
-export WINEPREFIX
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in the environment scripts/wine-env.sh sets: CTest's
+# cross-compiling emulator and the testbed drivers' launcher. Keep one `wineserver -p`
+# running across a test run (wine_start) so that each start costs little.
+source "$(dirname "$0")/../scripts/wine-env.sh"
 exec wine "$@"

@@ -5,9 +5,6 @@
 #include "metamod/ISmmPlugin.h"
 #include "tier1/convar.h"
 
-// The plugin's version, also the default text of mire_version.
-#define MIREWATCH_VERSION "1.0.0.0"
-
 class Mirewatch : public ISmmPlugin, public IConCommandBaseAccessor
 {
 public:

@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON >/dev/null
-cmake --build build/bench -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target reference_bench quenchline_bench mirewatch_bench \
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target reference_bench quenchline_bench mirewatch_bench \
   testbed flood quenchline mirewatch_mm >/dev/null
 bin=build/bench/bin
 results=build/bench/results

@@ -9,8 +9,8 @@ source packaging/metadata.env
 
 echo "=== Building the release tree (build/release-linux)"
 # Only what the demo runs, so that it does not wait for the test suites.
-cmake -S . -B build/release-linux -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release-linux -j "$(nproc)" --target testbed flood "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY" >/dev/null
+cmake --preset release-linux >/dev/null
+cmake --build --preset release-linux --target testbed flood "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY" >/dev/null
 bin=build/release-linux/bin
 
 work=$(mktemp -d)

@@ -30,13 +30,12 @@ generate() {
   printf '%s\n' "$text" >"$output"
 }
 
-# build TREE CMAKE_ARGS...: the release tree with what goes into an archive and the testbed
-# and flood that check it.
+# build TREE: the release tree with what goes into an archive and the testbed and flood that
+# check it.
 build() {
   local tree="$1"
-  shift
-  cmake -S . -B "build/$tree" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-  cmake --build "build/$tree" -j "$(nproc)" --target testbed flood "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY"
+  cmake --preset "$tree" >/dev/null
+  cmake --build --preset "$tree" --target testbed flood "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY"
 }
 
 # stage TREE PLATFORM SUFFIX QUENCHLINE_FILE NOTE: lays out dist/stage-PLATFORM. SUFFIX ends
@@ -142,7 +141,7 @@ name="$PACKAGE_NAME-$PACKAGE_VERSION"
 mkdir -p dist
 
 echo "=== release-linux-i686"
-build release-linux-i686 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-i686.cmake
+build release-linux-i686
 # The newest C library symbol version the modules need: what the server's host must have.
 glibc=$(readelf -V -W "build/release-linux-i686/bin/${QUENCHLINE_LIBRARY}_i486.so" \
   "build/release-linux-i686/bin/${MIREWATCH_LIBRARY}_i486.so" | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n 1)
@@ -155,7 +154,7 @@ flood="$root/build/release-linux-i686/bin/flood"
 check_archive "dist/$name-linux-x86.tar.gz" "tar -xzf" check_linux_tables build/release-linux-i686/bin/testbed
 
 echo "=== release-windows"
-build release-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+build release-windows
 stage release-windows windows-x86 .dll "addons/$QUENCHLINE_LIBRARY" \
   "The DLLs use the server's own tier0.dll (and mirewatch_mm also vstdlib.dll); none are shipped here."
 (cd dist/stage-windows-x86 && rm -f "$root/dist/$name-windows-x86.zip" && zip -qr "$root/dist/$name-windows-x86.zip" .)

@@ -12,9 +12,8 @@ targets=(filter_receive_fuzzer count_receive_fuzzer filter_receive_full_fuzzer f
 bash scripts/install-deps.sh clang libclang-rt-14-dev
 # Called from make, the build would otherwise announce every directory it enters.
 unset MAKEFLAGS MFLAGS MAKELEVEL
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DENABLE_SANITIZERS=ON -DBUILD_FUZZERS=ON >/dev/null
-cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${targets[@]}"
 
 status=0
 for target in "${targets[@]}"; do

@@ -26,9 +26,8 @@ payload_bytes=300
 payload_rate=500
 
 echo "=== Building the release tree (build/release-linux)"
-# As scripts/build.sh configures it, with at most 8 jobs on a machine others share.
-cmake -S . -B build/release-linux -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release-linux -j 8 >/dev/null
+cmake --preset release-linux >/dev/null
+cmake --build --preset release-linux >/dev/null
 bin=build/release-linux/bin
 
 work=$(mktemp -d)

@@ -1,5 +1,6 @@
-# Sourced by the scripts that run Windows programs: one Wine prefix for the project, kept
-# quiet, with one persistent wineserver so that each program starts in well under a second.
+# Wine's environment, set here only: one Wine prefix for the project, kept quiet, with one
+# persistent wineserver so that each program starts in well under a second. Sourced by the
+# scripts that run Windows programs and by cmake/wine-run.sh, which runs each one.
 export WINEPREFIX="${WINEPREFIX:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/wineprefix}"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -4,6 +4,7 @@
 #include "platform_sockets.h"
 #include "server_plugin.h"
 #include "tier0/dbg.h"
+#include "version.h"
 
 namespace
 {
@@ -32,7 +33,7 @@ void PrintVersion()
 {
 	if (!ConsoleAccessAllowed())
 		return;
-	Msg("Version:1.0.0.0\n");
+	Msg("Version:" QUENCHLINE_VERSION "\n");
 }
 
 void ResetRegistry()
@@ -44,12 +45,12 @@ void ResetRegistry()
 } // namespace
 
 // Created in this order, so that the module's list runs from qln_reset back to qln_enable.
-ConVar qln_enable("qln_enable", "1", 0, "Enables the Quenchline plugin");
-ConVar qln_log("qln_log", "0", 0, "Enables logging of new attackers to file");
+ConVar qln_enable("qln_enable", "1", FCVAR_NONE, "Enables the Quenchline plugin");
+ConVar qln_log("qln_log", "0", FCVAR_NONE, "Enables logging of new attackers to file");
 ConCommand qln_status("qln_status", PrintStatus,
-	"Returns the status of the Quenchline plugin and prints the IP address of any blocked offenders", 0);
-ConCommand qln_version("qln_version", PrintVersion, "prints the version of the Quenchline plugin", 0);
-ConCommand qln_reset("qln_reset", ResetRegistry, "Resets the banned IP list", 0);
+	"Returns the status of the Quenchline plugin and prints the IP address of any blocked offenders", FCVAR_NONE);
+ConCommand qln_version("qln_version", PrintVersion, "prints the version of the Quenchline plugin", FCVAR_NONE);
+ConCommand qln_reset("qln_reset", ResetRegistry, "Resets the banned IP list", FCVAR_NONE);
 
 ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT] = {&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable};
 

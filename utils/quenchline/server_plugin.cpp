@@ -9,6 +9,7 @@
 #include "tier0/dbg.h"
 #include "tier1/tier1.h"
 #include "tier1/tier2.h"
+#include "version.h"
 
 CEmptyServerPlugin g_ServerPlugin;
 IVEngineServer *g_pEngineServer = nullptr;
@@ -73,5 +74,5 @@ void CEmptyServerPlugin::Unload()
 
 const char *CEmptyServerPlugin::GetPluginDescription()
 {
-	return "Quenchline, https://quenchline.example.org";
+	return QUENCHLINE_NAME ", " QUENCHLINE_URL;
 }
