@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the four trees and runs every suite: Linux (x86_64), Linux under ASan+UBSan,
 # 32-bit Linux (i386, as the engine's Linux server runs; no sanitizers there), and the
-# Windows build under Wine. Ends with one "N passed, N failed" line over all of them.
+# Windows build under Wine; then builds the fuzz targets and runs each briefly, so that
+# they keep building and a known crash is caught. Ends with one "N passed, N failed" line
+# over all of them.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
@@ -46,6 +48,21 @@ run_suite linux-i686
 wine_start
 run_suite windows
 wine_stop
+
+# Each fuzz target counts as one test: two seconds on its corpus, without a crash.
+echo "=== fuzz: build and a short run of each target"
+fuzz_log=$(mktemp)
+bash scripts/fuzz.sh 2 2>&1 | tee "$fuzz_log"
+[[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
+fuzz_passed=$(grep -cE '^[a-z_]+_fuzzer: [0-9]+ runs, 0 crashes' "$fuzz_log" || true)
+fuzz_failed=$(grep -cE '^[a-z_]+_fuzzer: [0-9]+ runs, [1-9][0-9]* crashes' "$fuzz_log" || true)
+if [[ $fuzz_passed -eq 0 ]]; then
+  fuzz_failed=$((fuzz_failed + 1))
+  status=1
+fi
+passed=$((passed + fuzz_passed))
+failed=$((failed + fuzz_failed))
+rm -f "$fuzz_log"
 
 echo
 echo "all suites: $passed passed, $failed failed"
