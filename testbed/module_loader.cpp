@@ -40,20 +40,19 @@ basics::Result<OpenedModule> ModuleLoader::Open(const std::string &path)
 		}
 		return basics::Error{"no such file: " + resolved};
 	}
-	std::string loadError;
-	std::optional<dynlib::Library> library = dynlib::Library::Open(resolved, loadError);
-	if (!library)
-		return basics::Error{"cannot load " + resolved + ": " + loadError};
+	basics::Result<dynlib::Library> library = dynlib::Library::Open(resolved);
+	if (!library.Ok())
+		return basics::Error{"cannot load " + resolved + ": " + library.ErrorMessage()};
 	for (const auto &[sequence, loaded] : m_libraries)
 	{
-		if (loaded.SameAs(*library))
+		if (loaded.SameAs(library.Value()))
 			return basics::Error{resolved + " is loaded already"};
 	}
-	auto createInterface = reinterpret_cast<CreateInterfaceFn>(library->Symbol("CreateInterface"));
+	auto createInterface = reinterpret_cast<CreateInterfaceFn>(library.Value().Symbol("CreateInterface"));
 	if (createInterface == nullptr)
 		return basics::Error{resolved + " has no CreateInterface export"};
 	const unsigned sequence = m_nextSequence++;
-	m_libraries.emplace(sequence, std::move(*library));
+	m_libraries.emplace(sequence, std::move(library.Value()));
 	return OpenedModule(*this, sequence, resolved, createInterface);
 }
 

@@ -83,64 +83,65 @@ std::vector<std::string> ReceiveSenders(udp::Socket &receiver, size_t count)
 }
 
 // A non-blocking socket on 127.0.0.1 with a port of its own, standing in for a server.
-std::optional<udp::Socket> BindReceiver(std::string &error)
+basics::Result<udp::Socket> BindReceiver()
 {
-	std::optional<udp::Socket> receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
-	if (receiver && !receiver->SetNonBlocking(error))
-		receiver.reset();
+	basics::Result<udp::Socket> receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0});
+	if (!receiver.Ok())
+		return receiver;
+	if (const basics::Result<void> nonBlocking = receiver.Value().SetNonBlocking(); !nonBlocking.Ok())
+		return basics::Error{nonBlocking.ErrorMessage()};
 	return receiver;
 }
 
 TEST(FloodSender, RotatesOverItsSourcesAndSendsTheCount)
 {
-	std::string error;
-	std::optional<udp::Socket> receiver = BindReceiver(error);
-	ASSERT_TRUE(receiver) << error;
+	basics::Result<udp::Socket> receiver = BindReceiver();
+	ASSERT_TRUE(receiver.Ok()) << receiver.ErrorMessage();
 	flood::Options options;
-	options.port = receiver->Local().port;
+	options.port = receiver.Value().Local().port;
 	options.sources = 3;
 	options.firstSource = udp::MakeAddress(127, 5, 0, 1);
 	options.count = 7;
 	options.rate = 0;
-	std::optional<flood::Sender> sender = flood::Sender::Prepare(options, error);
-	if (!sender)
+	basics::Result<flood::Sender> sender = flood::Sender::Prepare(options);
+	if (!sender.Ok())
 	{
 		// Where a socket cannot send from its own 127.x.y.z (Wine), flood says so up front.
+		const std::string &error = sender.ErrorMessage();
 		EXPECT_NE(error.find("distinct sources are not possible here"), std::string::npos) << error;
 		GTEST_SKIP() << error;
 	}
 	int progressCalls = 0;
-	const flood::Report report = sender->Run([&](std::uint64_t, double) { ++progressCalls; });
+	const flood::Report report = sender.Value().Run([&](std::uint64_t, double) { ++progressCalls; });
 	EXPECT_EQ(report.sent, 7u);
 	EXPECT_EQ(report.failed, 0u);
 	EXPECT_FALSE(report.timeLimitReached);
-	EXPECT_EQ(ReceiveSenders(*receiver, 7), (std::vector<std::string>{"127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0",
+	EXPECT_EQ(ReceiveSenders(receiver.Value(), 7), (std::vector<std::string>{"127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0",
 												 "127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0", "127.5.0.1/0"}));
 	EXPECT_EQ(flood::Summary(options, report).rfind("flood: sent 7 empty datagrams from 3 sources 127.5.0.1-127.5.0.3 to 127.0.0.1:", 0), 0u);
 }
 
 TEST(FloodSender, SendsPayloadsFromOneSourceAndStopsAtTheTimeLimit)
 {
-	std::string error;
-	std::optional<udp::Socket> receiver = BindReceiver(error);
-	ASSERT_TRUE(receiver) << error;
+	basics::Result<udp::Socket> receiver = BindReceiver();
+	ASSERT_TRUE(receiver.Ok()) << receiver.ErrorMessage();
 	flood::Options options;
-	options.port = receiver->Local().port;
+	options.port = receiver.Value().Local().port;
 	options.firstSource = udp::MakeAddress(127, 0, 0, 1);
 	options.payload = 5;
 	options.count = 2;
-	std::optional<flood::Sender> sender = flood::Sender::Prepare(options, error);
-	ASSERT_TRUE(sender) << error;
-	EXPECT_EQ(sender->Run([](std::uint64_t, double) {}).sent, 2u);
-	EXPECT_EQ(ReceiveSenders(*receiver, 2), (std::vector<std::string>{"127.0.0.1/5", "127.0.0.1/5"}));
+	basics::Result<flood::Sender> sender = flood::Sender::Prepare(options);
+	ASSERT_TRUE(sender.Ok()) << sender.ErrorMessage();
+	EXPECT_EQ(sender.Value().Run([](std::uint64_t, double) {}).sent, 2u);
+	EXPECT_EQ(ReceiveSenders(receiver.Value(), 2), (std::vector<std::string>{"127.0.0.1/5", "127.0.0.1/5"}));
 
 	// One datagram a second for at most half a second: the time limit ends it.
 	options.count = 100;
 	options.rate = 1;
 	options.seconds = 0.5;
-	std::optional<flood::Sender> slow = flood::Sender::Prepare(options, error);
-	ASSERT_TRUE(slow) << error;
-	const flood::Report report = slow->Run([](std::uint64_t, double) {});
+	basics::Result<flood::Sender> slow = flood::Sender::Prepare(options);
+	ASSERT_TRUE(slow.Ok()) << slow.ErrorMessage();
+	const flood::Report report = slow.Value().Run([](std::uint64_t, double) {});
 	EXPECT_TRUE(report.timeLimitReached);
 	EXPECT_EQ(report.sent, 1u);
 }

@@ -21,14 +21,13 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	const flood::Options &options = *parsed.options;
-	std::string error;
-	std::optional<flood::Sender> sender = flood::Sender::Prepare(options, error);
-	if (!sender)
+	basics::Result<flood::Sender> sender = flood::Sender::Prepare(options);
+	if (!sender.Ok())
 	{
-		std::fprintf(stderr, "flood: %s\n", error.c_str());
+		std::fprintf(stderr, "flood: %s\n", sender.ErrorMessage().c_str());
 		return 2;
 	}
-	const flood::Report report = sender->Run([&](std::uint64_t sent, double seconds) {
+	const flood::Report report = sender.Value().Run([&](std::uint64_t sent, double seconds) {
 		if (!options.quiet)
 		{
 			std::printf("flood: %llu/%llu sent after %.1f s\n", static_cast<unsigned long long>(sent),
