@@ -13,23 +13,23 @@ namespace
 {
 TEST(FloodOptions, DefaultsAndValues)
 {
-	const flood::ParseResult defaults = flood::ParseOptions({"--port", "27015"});
-	ASSERT_TRUE(defaults.options) << defaults.error;
-	EXPECT_EQ(defaults.options->host, udp::MakeAddress(127, 0, 0, 1));
-	EXPECT_EQ(defaults.options->firstSource, udp::MakeAddress(127, 1, 0, 1));
-	EXPECT_EQ(defaults.options->Total(), 1u);
+	const basics::Result<flood::Options> defaults = flood::ParseOptions({"--port", "27015"});
+	ASSERT_TRUE(defaults.Ok()) << defaults.ErrorMessage();
+	EXPECT_EQ(defaults.Value().host, udp::MakeAddress(127, 0, 0, 1));
+	EXPECT_EQ(defaults.Value().firstSource, udp::MakeAddress(127, 1, 0, 1));
+	EXPECT_EQ(defaults.Value().Total(), 1u);
 
-	const flood::ParseResult all = flood::ParseOptions({"--port", "1", "--host", "127.9.9.9", "--sources", "3000",
+	const basics::Result<flood::Options> all = flood::ParseOptions({"--port", "1", "--host", "127.9.9.9", "--sources", "3000",
 		"--first", "127.2.0.1", "--count", "9000", "--payload", "12", "--rate", "0", "--seconds", "2.5", "--quiet"});
-	ASSERT_TRUE(all.options) << all.error;
-	EXPECT_EQ(all.options->host, udp::MakeAddress(127, 9, 9, 9));
-	EXPECT_EQ(all.options->sources, 3000);
-	EXPECT_EQ(all.options->LastSource(), udp::MakeAddress(127, 2, 0, 1) + 2999);
-	EXPECT_EQ(all.options->Total(), 9000u);
-	EXPECT_EQ(all.options->payload, 12);
-	EXPECT_EQ(all.options->rate, 0);
-	EXPECT_EQ(all.options->seconds, 2.5);
-	EXPECT_TRUE(all.options->quiet);
+	ASSERT_TRUE(all.Ok()) << all.ErrorMessage();
+	EXPECT_EQ(all.Value().host, udp::MakeAddress(127, 9, 9, 9));
+	EXPECT_EQ(all.Value().sources, 3000);
+	EXPECT_EQ(all.Value().LastSource(), udp::MakeAddress(127, 2, 0, 1) + 2999);
+	EXPECT_EQ(all.Value().Total(), 9000u);
+	EXPECT_EQ(all.Value().payload, 12);
+	EXPECT_EQ(all.Value().rate, 0);
+	EXPECT_EQ(all.Value().seconds, 2.5);
+	EXPECT_TRUE(all.Value().quiet);
 }
 
 TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
@@ -58,12 +58,13 @@ TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
 	};
 	for (const auto &c : cases)
 	{
-		const flood::ParseResult parsed = flood::ParseOptions(c.args);
-		EXPECT_FALSE(parsed.options) << c.error;
-		EXPECT_EQ(parsed.error, c.error);
+		const basics::Result<flood::Options> parsed = flood::ParseOptions(c.args);
+		ASSERT_FALSE(parsed.Ok()) << c.error;
+		EXPECT_EQ(parsed.ErrorMessage(), c.error);
 	}
-	EXPECT_FALSE(flood::ParseOptions({"--help"}).options);
-	EXPECT_EQ(flood::ParseOptions({"--help"}).error, "");
+	const basics::Result<flood::Options> help = flood::ParseOptions({"--help"});
+	ASSERT_TRUE(help.Ok()) << help.ErrorMessage();
+	EXPECT_TRUE(help.Value().help);
 }
 
 std::vector<std::string> ReceiveSenders(udp::Socket &receiver, size_t count)

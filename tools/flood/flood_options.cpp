@@ -50,7 +50,7 @@ const char *Usage()
 		   "  --quiet          no progress lines, only the summary\n";
 }
 
-ParseResult ParseOptions(const std::vector<std::string> &args)
+basics::Result<Options> ParseOptions(const std::vector<std::string> &args)
 {
 	Options options;
 	bool havePort = false;
@@ -58,19 +58,23 @@ ParseResult ParseOptions(const std::vector<std::string> &args)
 	{
 		const std::string &name = args[i];
 		if (name == "--help" || name == "-h")
-			return {};
+		{
+			Options help;
+			help.help = true;
+			return help;
+		}
 		if (name == "--quiet")
 		{
 			options.quiet = true;
 			continue;
 		}
 		if (name.rfind("--", 0) != 0)
-			return {std::nullopt, "unexpected \"" + name + "\""};
+			return basics::Error{"unexpected \"" + name + "\""};
 		if (i + 1 >= args.size())
-			return {std::nullopt, name + " needs a value"};
+			return basics::Error{name + " needs a value"};
 		const std::string &value = args[++i];
 		auto wrong = [&](const std::string &wanted) {
-			return ParseResult{std::nullopt, name + " wants " + wanted + ", not \"" + value + "\""};
+			return basics::Error{name + " wants " + wanted + ", not \"" + value + "\""};
 		};
 		if (name == "--port")
 		{
@@ -123,13 +127,13 @@ ParseResult ParseOptions(const std::vector<std::string> &args)
 			options.seconds = *seconds;
 		}
 		else
-			return {std::nullopt, "unknown option \"" + name + "\""};
+			return basics::Error{"unknown option \"" + name + "\""};
 	}
 	if (!havePort)
-		return {std::nullopt, "--port is required"};
+		return basics::Error{"--port is required"};
 	if (!udp::IsLoopback(options.LastSource()) || options.LastSource() < options.firstSource)
-		return {std::nullopt, std::to_string(options.sources) + " sources from " + udp::FormatAddress(options.firstSource) +
+		return basics::Error{std::to_string(options.sources) + " sources from " + udp::FormatAddress(options.firstSource) +
 				" run past 127.255.255.255"};
-	return {options, ""};
+	return options;
 }
 } // namespace flood

@@ -9,18 +9,18 @@
 
 int main(int argc, char **argv)
 {
-	const flood::ParseResult parsed = flood::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-	if (!parsed.options)
+	const basics::Result<flood::Options> parsed = flood::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+	if (!parsed.Ok())
 	{
-		if (parsed.error.empty())
-		{
-			std::fputs(flood::Usage(), stdout);
-			return 0;
-		}
-		std::fprintf(stderr, "flood: %s\n%s", parsed.error.c_str(), flood::Usage());
+		std::fprintf(stderr, "flood: %s\n%s", parsed.ErrorMessage().c_str(), flood::Usage());
 		return 2;
 	}
-	const flood::Options &options = *parsed.options;
+	const flood::Options &options = parsed.Value();
+	if (options.help)
+	{
+		std::fputs(flood::Usage(), stdout);
+		return 0;
+	}
 	basics::Result<flood::Sender> sender = flood::Sender::Prepare(options);
 	if (!sender.Ok())
 	{
