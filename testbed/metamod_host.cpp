@@ -132,19 +132,14 @@ const MetamodHost::Plugin *MetamodHost::FindPlugin(PluginId id) const
 
 void MetamodHost::Load(const std::string &path)
 {
-	basics::Result<OpenedModule> opened = m_loader.Open(path);
+	basics::Result<ModuleInterface> opened = m_loader.OpenOffering(path, PLAPI_NAME);
 	if (!opened.Ok())
 	{
 		PrintError("meta load: " + opened.ErrorMessage() + "\n");
 		return;
 	}
-	OpenedModule module = std::move(opened.Value());
-	auto *pPlugin = static_cast<ISmmPlugin *>(module.createInterface(PLAPI_NAME, nullptr));
-	if (pPlugin == nullptr)
-	{
-		PrintError("meta load: " + module.path + " does not offer " PLAPI_NAME "\n");
-		return;
-	}
+	OpenedModule module = std::move(opened.Value().module);
+	auto *pPlugin = static_cast<ISmmPlugin *>(opened.Value().pInterface);
 	const int apiVersion = pPlugin->GetApiVersion();
 	if (apiVersion != PLAPI_VERSION)
 	{

@@ -56,6 +56,18 @@ basics::Result<OpenedModule> ModuleLoader::Open(const std::string &path)
 	return OpenedModule(*this, sequence, resolved, createInterface);
 }
 
+basics::Result<ModuleInterface> ModuleLoader::OpenOffering(const std::string &path, const char *pName)
+{
+	basics::Result<OpenedModule> opened = Open(path);
+	if (!opened.Ok())
+		return basics::Error{opened.ErrorMessage()};
+	OpenedModule &module = opened.Value();
+	void *pInterface = module.createInterface(pName, nullptr);
+	if (pInterface == nullptr)
+		return basics::Error{module.path + " does not offer " + pName};
+	return ModuleInterface{std::move(module), pInterface};
+}
+
 OpenedModule::OpenedModule(OpenedModule &&other) noexcept
 	: sequence(other.sequence), path(std::move(other.path)), createInterface(other.createInterface),
 	  m_pLoader(std::exchange(other.m_pLoader, nullptr))

@@ -46,6 +46,13 @@ private:
 // loads whether a loader uses it as given or adds a suffix only to bare names.
 std::string ResolveModulePath(const std::string &path, const std::string &gameDir);
 
+// A module with the interface a host asked it for.
+struct ModuleInterface
+{
+	OpenedModule module;
+	void *pInterface;
+};
+
 class ModuleLoader
 {
 public:
@@ -54,6 +61,9 @@ public:
 	// Refuses a library that is in memory already: it would hand out the same plugin
 	// object, and the engine never loads one plugin twice.
 	basics::Result<OpenedModule> Open(const std::string &path);
+	// Open, then the module's CreateInterface for pName; a module that does not offer it
+	// leaves memory again.
+	basics::Result<ModuleInterface> OpenOffering(const std::string &path, const char *pName);
 	bool Contains(unsigned sequence, const void *address) const;
 
 private:

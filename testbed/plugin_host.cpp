@@ -8,20 +8,14 @@ namespace testbed
 {
 void ServerPluginHost::Load(const std::string &path)
 {
-	basics::Result<OpenedModule> opened = m_loader.Open(path);
+	basics::Result<ModuleInterface> opened = m_loader.OpenOffering(path, INTERFACEVERSION_ISERVERPLUGINCALLBACKS);
 	if (!opened.Ok())
 	{
 		PrintError("plugin_load: " + opened.ErrorMessage() + "\n");
 		return;
 	}
-	OpenedModule module = std::move(opened.Value());
-	auto *pCallbacks =
-		static_cast<IServerPluginCallbacks *>(module.createInterface(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, nullptr));
-	if (pCallbacks == nullptr)
-	{
-		PrintError("plugin_load: " + module.path + " does not offer " INTERFACEVERSION_ISERVERPLUGINCALLBACKS "\n");
-		return;
-	}
+	OpenedModule module = std::move(opened.Value().module);
+	auto *pCallbacks = static_cast<IServerPluginCallbacks *>(opened.Value().pInterface);
 	bool loaded = false;
 	{
 		// Whatever the plugin registers while it loads is its own.
