@@ -13,11 +13,10 @@ struct Loopback
 {
 	Loopback()
 	{
-		std::string error;
-		receiver.emplace(*udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error));
-		receiver->SetNonBlocking(error);
+		receiver.emplace(std::move(udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}).Value()));
+		static_cast<void>(receiver->SetNonBlocking());
 		receiver->SetReceiveBuffer(8 << 20);
-		sender.emplace(*udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error));
+		sender.emplace(std::move(udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}).Value()));
 	}
 	std::optional<udp::Socket> receiver;
 	std::optional<udp::Socket> sender;
@@ -45,12 +44,11 @@ void BM_BareReceiveWaitingEmpty(benchmark::State &state)
 	char buffer[2048];
 	unsigned char address[16];
 	const int batch = 256;
-	std::string error;
 	for (auto _ : state)
 	{
 		state.PauseTiming();
 		for (int i = 0; i < batch; ++i)
-			loopback.sender->SendTo(loopback.receiver->Local(), "", 0, error);
+			static_cast<void>(loopback.sender->SendTo(loopback.receiver->Local(), "", 0));
 		state.ResumeTiming();
 		for (int i = 0; i < batch; ++i)
 		{

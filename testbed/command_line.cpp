@@ -1,20 +1,11 @@
 #include "command_line.h"
 
-#include <charconv>
+#include "whole_number.h"
 
 namespace testbed
 {
 namespace
 {
-std::optional<int> ParseInt(const std::string &text, int min, int max)
-{
-	int value = 0;
-	const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-	if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-		return std::nullopt;
-	return value;
-}
-
 // Keeps a +command argument one word when the console splits the line again.
 std::string QuoteIfNeeded(const std::string &word)
 {
@@ -34,24 +25,24 @@ const char *Usage()
 		   "  +command ...  run at start-up, in order; then console lines are read from standard input\n";
 }
 
-Result<LocalTime> ParseLocalTime(const std::string &text)
+basics::Result<LocalTime> ParseLocalTime(const std::string &text)
 {
-	const Error bad{"-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"" + text + "\""};
+	const basics::Error bad{"-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"" + text + "\""};
 	if (text.size() != 19 || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') ||
 		text[13] != ':' || text[16] != ':')
 		return bad;
-	const auto year = ParseInt(text.substr(0, 4), 1900, 9999);
-	const auto month = ParseInt(text.substr(5, 2), 1, 12);
-	const auto day = ParseInt(text.substr(8, 2), 1, 31);
-	const auto hour = ParseInt(text.substr(11, 2), 0, 23);
-	const auto minute = ParseInt(text.substr(14, 2), 0, 59);
-	const auto second = ParseInt(text.substr(17, 2), 0, 59);
+	const auto year = basics::ParseWholeNumber<int>(text.substr(0, 4), 1900, 9999);
+	const auto month = basics::ParseWholeNumber<int>(text.substr(5, 2), 1, 12);
+	const auto day = basics::ParseWholeNumber<int>(text.substr(8, 2), 1, 31);
+	const auto hour = basics::ParseWholeNumber<int>(text.substr(11, 2), 0, 23);
+	const auto minute = basics::ParseWholeNumber<int>(text.substr(14, 2), 0, 59);
+	const auto second = basics::ParseWholeNumber<int>(text.substr(17, 2), 0, 59);
 	if (!year || !month || !day || !hour || !minute || !second)
 		return bad;
 	return LocalTime{*year, *month, *day, *hour, *minute, *second};
 }
 
-Result<Options> ParseCommandLine(const std::vector<std::string> &args)
+basics::Result<Options> ParseCommandLine(const std::vector<std::string> &args)
 {
 	Options options;
 	for (size_t i = 0; i < args.size(); ++i)
@@ -60,7 +51,7 @@ Result<Options> ParseCommandLine(const std::vector<std::string> &args)
 		if (!arg.empty() && arg[0] == '+')
 		{
 			if (arg.size() == 1)
-				return Error{"a lone \"+\" names no command"};
+				return basics::Error{"a lone \"+\" names no command"};
 			std::string line = arg.substr(1);
 			while (i + 1 < args.size() && (args[i + 1].empty() || args[i + 1][0] != '+'))
 			{
@@ -72,30 +63,30 @@ Result<Options> ParseCommandLine(const std::vector<std::string> &args)
 		}
 		const bool takesValue = arg == "-game" || arg == "-port" || arg == "-localtime";
 		if (takesValue && i + 1 >= args.size())
-			return Error{arg + " needs a value"};
+			return basics::Error{arg + " needs a value"};
 		if (arg == "-game")
 			options.gameDir = args[++i];
 		else if (arg == "-port")
 		{
-			const auto port = ParseInt(args[++i], 0, 65535);
+			const auto port = basics::ParseWholeNumber<int>(args[++i], 0, 65535);
 			if (!port)
-				return Error{"-port wants a number from 0 to 65535, not \"" + args[i] + "\""};
+				return basics::Error{"-port wants a number from 0 to 65535, not \"" + args[i] + "\""};
 			options.port = static_cast<std::uint16_t>(*port);
 		}
 		else if (arg == "-localtime")
 		{
-			Result<LocalTime> time = ParseLocalTime(args[++i]);
+			basics::Result<LocalTime> time = ParseLocalTime(args[++i]);
 			if (!time.Ok())
-				return Error{time.ErrorMessage()};
+				return basics::Error{time.ErrorMessage()};
 			options.fixedLocalTime = time.Value();
 		}
 		else if (arg == "-listen")
 			options.listen = true;
 		else
-			return Error{"unknown option \"" + arg + "\""};
+			return basics::Error{"unknown option \"" + arg + "\""};
 	}
 	if (options.gameDir.empty())
-		return Error{"-game needs a directory"};
+		return basics::Error{"-game needs a directory"};
 	return options;
 }
 } // namespace testbed

@@ -31,8 +31,8 @@ struct Options
 	std::vector<std::string> startupCommands; // one console line per +command
 };
 
-Result<Options> ParseCommandLine(const std::vector<std::string> &args);
+basics::Result<Options> ParseCommandLine(const std::vector<std::string> &args);
 // "YYYY-MM-DD HH:MM:SS", with a blank or a T between date and time.
-Result<LocalTime> ParseLocalTime(const std::string &text);
+basics::Result<LocalTime> ParseLocalTime(const std::string &text);
 const char *Usage();
 } // namespace testbed

@@ -1,6 +1,5 @@
 #include "console.h"
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "tier0/dbg.h"
+#include "whole_number.h"
 
 namespace testbed
 {
@@ -142,6 +142,16 @@ Command ParseCommand(std::string_view text)
 	}
 	return command;
 }
+
+namespace
+{
+// The text after a command's first argument, as typed.
+std::string TextAfterFirstArgument(const Command &command)
+{
+	// argsText begins with the first argument: the rest of it follows that word.
+	return ParseCommand(command.argsText).argsText;
+}
+} // namespace
 
 // Shared with the reader thread, which may outlive the console while it waits for a line.
 struct Console::InputQueue
@@ -313,29 +323,27 @@ void Console::AddBuiltins()
 	AddCommand("quit", [this](const Command &) { m_quit = true; });
 	AddCommand("exec", [this](const Command &command) { Exec(command, m_currentDepth); });
 	AddCommand("wait", [this](const Command &command) {
-		int milliseconds = -1;
 		const std::string text = command.ArgCount() == 1 ? command.argv[1] : "";
-		const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
-		if (ec != std::errc() || end != text.data() + text.size() || milliseconds < 0)
+		const std::optional<int> milliseconds = basics::ParseWholeNumber<int>(text, 0);
+		if (!milliseconds)
 		{
 			PrintError("usage: wait MS (a whole number of milliseconds)\n");
 			return;
 		}
-		m_waitUntil = m_now + std::chrono::milliseconds(milliseconds);
+		m_waitUntil = m_now + std::chrono::milliseconds(*milliseconds);
 	});
 	AddCommand("client_cmd", [this](const Command &command) {
-		int client = 0;
 		const std::string index = command.ArgCount() >= 2 ? command.argv[1] : "";
-		const auto [end, ec] = std::from_chars(index.data(), index.data() + index.size(), client);
-		if (ec != std::errc() || end != index.data() + index.size() || client < 0 || client >= kMaxClients)
+		const std::optional<int> client = basics::ParseWholeNumber<int>(index, 0, kMaxClients - 1);
+		if (!client)
 		{
 			PrintError("usage: client_cmd INDEX COMMAND [args ...]\n");
 			return;
 		}
 		// What follows the index is the player's command, run with that client recorded.
 		if (m_setCommandClient)
-			m_setCommandClient(client);
-		Dispatch(ParseCommand(ParseCommand(command.argsText).argsText), true);
+			m_setCommandClient(*client);
+		Dispatch(ParseCommand(TextAfterFirstArgument(command)), true);
 	});
 }
 } // namespace testbed

@@ -63,7 +63,6 @@ class Console
 {
 public:
 	using Handler = std::function<void(const Command &)>;
-	// Runs a command that is no built-in; returns false when nothing knows the name.
 	// Runs a command that is not built in (the modules' items); fromPlayer when a player
 	// sent it. Returns false when nothing has that name.
 	using Fallback = std::function<bool(const Command &, bool fromPlayer)>;

@@ -23,11 +23,11 @@ using namespace testbed;
 
 // The game directory as the engine reports it: absolute, so that modules can build paths
 // from it wherever the server was started.
-Result<std::string> ResolveGameDir(const std::string &dir)
+basics::Result<std::string> ResolveGameDir(const std::string &dir)
 {
 	std::error_code ec;
 	if (!std::filesystem::is_directory(dir, ec))
-		return Error{"game directory " + dir + " does not exist"};
+		return basics::Error{"game directory " + dir + " does not exist"};
 	std::filesystem::path absolute = std::filesystem::absolute(dir, ec).lexically_normal();
 	std::string text = absolute.make_preferred().string();
 	while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
@@ -66,17 +66,17 @@ void UnloadAll(ServerPluginHost &plugins, MetamodHost &metamod)
 int main(int argc, char **argv)
 {
 	const std::vector<std::string> args(argv + 1, argv + argc);
-	Result<Options> parsed = ParseCommandLine(args);
+	basics::Result<Options> parsed = ParseCommandLine(args);
 	if (!parsed.Ok())
 	{
 		std::fprintf(stderr, "testbed: %s\n%s", parsed.ErrorMessage().c_str(), Usage());
 		return 2;
 	}
 	const Options &options = parsed.Value();
-	Result<std::string> gameDir = ResolveGameDir(options.gameDir);
+	basics::Result<std::string> gameDir = ResolveGameDir(options.gameDir);
 	if (!gameDir.Ok())
 		return Fail(gameDir.ErrorMessage());
-	Result<Network> network = Network::Open(options.port);
+	basics::Result<Network> network = Network::Open(options.port);
 	if (!network.Ok())
 		return Fail(network.ErrorMessage());
 

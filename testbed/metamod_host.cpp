@@ -1,12 +1,12 @@
 #include "metamod_host.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include "console.h"
+#include "whole_number.h"
 
 namespace testbed
 {
@@ -25,16 +25,6 @@ void KeepForProcess(ConCommandBase *pItem)
 {
 	static std::vector<ConCommandBase *> *s_pKept = new std::vector<ConCommandBase *>;
 	s_pKept->push_back(pItem);
-}
-
-std::optional<PluginId> ParseId(const Command &command)
-{
-	PluginId id = 0;
-	const std::string &text = command.argv[2];
-	const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
-	if (ec != std::errc() || end != text.data() + text.size())
-		return std::nullopt;
-	return id;
 }
 } // namespace
 
@@ -142,24 +132,17 @@ const MetamodHost::Plugin *MetamodHost::FindPlugin(PluginId id) const
 
 void MetamodHost::Load(const std::string &path)
 {
-	Result<OpenedModule> opened = m_loader.Open(path);
+	basics::Result<ModuleInterface> opened = m_loader.OpenOffering(path, PLAPI_NAME);
 	if (!opened.Ok())
 	{
 		PrintError("meta load: " + opened.ErrorMessage() + "\n");
 		return;
 	}
-	const OpenedModule module = opened.Value();
-	auto *pPlugin = static_cast<ISmmPlugin *>(module.createInterface(PLAPI_NAME, nullptr));
-	if (pPlugin == nullptr)
-	{
-		m_loader.Close(module.sequence);
-		PrintError("meta load: " + module.path + " does not offer " PLAPI_NAME "\n");
-		return;
-	}
+	OpenedModule module = std::move(opened.Value().module);
+	auto *pPlugin = static_cast<ISmmPlugin *>(opened.Value().pInterface);
 	const int apiVersion = pPlugin->GetApiVersion();
 	if (apiVersion != PLAPI_VERSION)
 	{
-		m_loader.Close(module.sequence);
 		PrintError("meta load: " + module.path + " speaks plugin API version " + std::to_string(apiVersion) +
 			"; this host speaks " + std::to_string(PLAPI_VERSION) + "\n");
 		return;
@@ -168,7 +151,7 @@ void MetamodHost::Load(const std::string &path)
 	const PluginId id = m_nextId++;
 	char error[256] = "";
 	bool loaded = false;
-	Plugin plugin{id, module, pPlugin, {}, {}};
+	Plugin plugin{id, std::move(module), pPlugin, {}, {}};
 	{
 		m_pLoading = &plugin;
 		CvarRegistry::OwnerScope owner(m_registry, pPlugin);
@@ -178,9 +161,8 @@ void MetamodHost::Load(const std::string &path)
 	if (!loaded)
 	{
 		UnregisterAll(plugin);
-		m_loader.Close(module.sequence);
 		error[sizeof(error) - 1] = '\0';
-		PrintError("meta load: " + module.path + " refused to load: " + (error[0] != '\0' ? error : "no reason given") +
+		PrintError("meta load: " + plugin.module.path + " refused to load: " + (error[0] != '\0' ? error : "no reason given") +
 			"\n");
 		return;
 	}
@@ -207,9 +189,8 @@ void MetamodHost::Unload(PluginId id)
 		return;
 	}
 	UnregisterAll(*pFound);
-	const unsigned sequence = pFound->module.sequence;
+	// The library goes with the plugin's record.
 	std::erase_if(m_plugins, [&](const Plugin &p) { return p.id == id; });
-	m_loader.Close(sequence);
 	Print("Plugin " + std::to_string(id) + " unloaded.\n");
 }
 
@@ -273,9 +254,10 @@ std::optional<unsigned> MetamodHost::NewestSequence() const
 
 void MetamodHost::UnloadNewest()
 {
+	const std::optional<unsigned> newest = NewestSequence();
 	for (const Plugin &plugin : m_plugins)
 	{
-		if (plugin.module.sequence == NewestSequence())
+		if (plugin.module.sequence == newest)
 		{
 			Unload(plugin.id);
 			return;
@@ -292,7 +274,7 @@ void MetamodHost::Meta(const Command &command)
 		Load(command.argv[2]);
 	else if ((sub == "unload" || sub == "info" || sub == "cvars" || sub == "cmds") && command.ArgCount() == 2)
 	{
-		const std::optional<PluginId> id = ParseId(command);
+		const std::optional<PluginId> id = basics::ParseWholeNumber<PluginId>(command.argv[2]);
 		if (!id)
 			PrintError("meta " + sub + ": \"" + command.argv[2] + "\" is no plugin id (see meta list)\n");
 		else if (sub == "unload")

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace testbed
 {
@@ -22,7 +23,7 @@ std::string ResolveModulePath(const std::string &path, const std::string &gameDi
 	return resolved.make_preferred().string();
 }
 
-Result<OpenedModule> ModuleLoader::Open(const std::string &path)
+basics::Result<OpenedModule> ModuleLoader::Open(const std::string &path)
 {
 	const std::string resolved = ResolveModulePath(path, m_gameDir);
 	std::error_code error;
@@ -35,25 +36,67 @@ Result<OpenedModule> ModuleLoader::Open(const std::string &path)
 		for (const std::filesystem::path &candidate : {std::filesystem::path(resolved), typed.make_preferred()})
 		{
 			if (std::filesystem::is_directory(candidate, error))
-				return Error{candidate.string() + " is a directory, not a module"};
+				return basics::Error{candidate.string() + " is a directory, not a module"};
 		}
-		return Error{"no such file: " + resolved};
+		return basics::Error{"no such file: " + resolved};
 	}
-	std::string loadError;
-	std::optional<dynlib::Library> library = dynlib::Library::Open(resolved, loadError);
-	if (!library)
-		return Error{"cannot load " + resolved + ": " + loadError};
+	basics::Result<dynlib::Library> library = dynlib::Library::Open(resolved);
+	if (!library.Ok())
+		return basics::Error{"cannot load " + resolved + ": " + library.ErrorMessage()};
 	for (const auto &[sequence, loaded] : m_libraries)
 	{
-		if (loaded.SameAs(*library))
-			return Error{resolved + " is loaded already"};
+		if (loaded.SameAs(library.Value()))
+			return basics::Error{resolved + " is loaded already"};
 	}
-	auto createInterface = reinterpret_cast<CreateInterfaceFn>(library->Symbol("CreateInterface"));
+	auto createInterface = reinterpret_cast<CreateInterfaceFn>(library.Value().Symbol("CreateInterface"));
 	if (createInterface == nullptr)
-		return Error{resolved + " has no CreateInterface export"};
+		return basics::Error{resolved + " has no CreateInterface export"};
 	const unsigned sequence = m_nextSequence++;
-	m_libraries.emplace(sequence, std::move(*library));
-	return OpenedModule{sequence, resolved, createInterface};
+	m_libraries.emplace(sequence, std::move(library.Value()));
+	return OpenedModule(*this, sequence, resolved, createInterface);
+}
+
+basics::Result<ModuleInterface> ModuleLoader::OpenOffering(const std::string &path, const char *pName)
+{
+	basics::Result<OpenedModule> opened = Open(path);
+	if (!opened.Ok())
+		return basics::Error{opened.ErrorMessage()};
+	OpenedModule &module = opened.Value();
+	void *pInterface = module.createInterface(pName, nullptr);
+	if (pInterface == nullptr)
+		return basics::Error{module.path + " does not offer " + pName};
+	return ModuleInterface{std::move(module), pInterface};
+}
+
+OpenedModule::OpenedModule(OpenedModule &&other) noexcept
+	: sequence(other.sequence), path(std::move(other.path)), createInterface(other.createInterface),
+	  m_pLoader(std::exchange(other.m_pLoader, nullptr))
+{
+}
+
+OpenedModule &OpenedModule::operator=(OpenedModule &&other) noexcept
+{
+	if (this != &other)
+	{
+		Close();
+		sequence = other.sequence;
+		path = std::move(other.path);
+		createInterface = other.createInterface;
+		m_pLoader = std::exchange(other.m_pLoader, nullptr);
+	}
+	return *this;
+}
+
+OpenedModule::~OpenedModule()
+{
+	Close();
+}
+
+void OpenedModule::Close()
+{
+	if (m_pLoader != nullptr)
+		m_pLoader->Close(sequence);
+	m_pLoader = nullptr;
 }
 
 void ModuleLoader::Close(unsigned sequence)

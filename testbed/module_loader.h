@@ -12,11 +12,31 @@
 
 namespace testbed
 {
-struct OpenedModule
+class ModuleLoader;
+
+// A library the loader holds in memory, until this goes: a host keeps it as long as the
+// plugin is loaded, and a load that fails lets it go on every path.
+class OpenedModule
 {
-	unsigned sequence;   // load order across both hosts; names the library for Close
+public:
+	OpenedModule(ModuleLoader &loader, unsigned sequence_, std::string path_, CreateInterfaceFn createInterface_)
+		: sequence(sequence_), path(std::move(path_)), createInterface(createInterface_), m_pLoader(&loader)
+	{
+	}
+	OpenedModule(OpenedModule &&other) noexcept;
+	OpenedModule &operator=(OpenedModule &&other) noexcept;
+	OpenedModule(const OpenedModule &) = delete;
+	OpenedModule &operator=(const OpenedModule &) = delete;
+	~OpenedModule();
+
+	unsigned sequence;   // load order across both hosts
 	std::string path;    // the file that was loaded
 	CreateInterfaceFn createInterface;
+
+private:
+	void Close();
+
+	ModuleLoader *m_pLoader; // null once moved from
 };
 
 // PATH as an operator types it or a .vdf names it: either separator; relative paths lie
@@ -26,6 +46,13 @@ struct OpenedModule
 // loads whether a loader uses it as given or adds a suffix only to bare names.
 std::string ResolveModulePath(const std::string &path, const std::string &gameDir);
 
+// A module with the interface a host asked it for.
+struct ModuleInterface
+{
+	OpenedModule module;
+	void *pInterface;
+};
+
 class ModuleLoader
 {
 public:
@@ -33,11 +60,16 @@ public:
 
 	// Refuses a library that is in memory already: it would hand out the same plugin
 	// object, and the engine never loads one plugin twice.
-	Result<OpenedModule> Open(const std::string &path);
-	void Close(unsigned sequence);
+	basics::Result<OpenedModule> Open(const std::string &path);
+	// Open, then the module's CreateInterface for pName; a module that does not offer it
+	// leaves memory again.
+	basics::Result<ModuleInterface> OpenOffering(const std::string &path, const char *pName);
 	bool Contains(unsigned sequence, const void *address) const;
 
 private:
+	friend class OpenedModule;
+	void Close(unsigned sequence);
+
 	std::string m_gameDir;
 	std::map<unsigned, dynlib::Library> m_libraries;
 	unsigned m_nextSequence = 1;

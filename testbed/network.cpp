@@ -18,16 +18,16 @@ std::int64_t BucketOf(Clock::time_point now)
 }
 } // namespace
 
-Result<Network> Network::Open(std::uint16_t port)
+basics::Result<Network> Network::Open(std::uint16_t port)
 {
-	std::string error;
-	std::optional<udp::Socket> socket = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), port}, error);
-	if (!socket)
-		return Error{"cannot open UDP port " + std::to_string(port) + " on 127.0.0.1: " + error};
-	if (!socket->SetNonBlocking(error))
-		return Error{"cannot make the UDP socket non-blocking: " + error};
-	const int granted = socket->SetReceiveBuffer(kReceiveBufferBytes);
-	return Network(std::move(*socket), granted, ReadReceiveSlot());
+	basics::Result<udp::Socket> socket = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), port});
+	if (!socket.Ok())
+		return basics::Error{"cannot open UDP port " + std::to_string(port) + " on 127.0.0.1: " + socket.ErrorMessage()};
+	const basics::Result<void> nonBlocking = socket.Value().SetNonBlocking();
+	if (!nonBlocking.Ok())
+		return basics::Error{"cannot make the UDP socket non-blocking: " + nonBlocking.ErrorMessage()};
+	const int granted = socket.Value().SetReceiveBuffer(kReceiveBufferBytes);
+	return Network(std::move(socket.Value()), granted, ReadReceiveSlot());
 }
 
 void Network::GuardReceiveSlot()

@@ -23,7 +23,7 @@ public:
 	// being dropped by the system.
 	static constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
 
-	static Result<Network> Open(std::uint16_t port);
+	static basics::Result<Network> Open(std::uint16_t port);
 
 	// Receives through the slot until it reports that nothing is waiting.
 	void RunFrame();

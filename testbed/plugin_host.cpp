@@ -1,29 +1,21 @@
 #include "plugin_host.h"
 
-#include <charconv>
-
 #include "console.h"
 #include "engine_server.h"
+#include "whole_number.h"
 
 namespace testbed
 {
 void ServerPluginHost::Load(const std::string &path)
 {
-	Result<OpenedModule> opened = m_loader.Open(path);
+	basics::Result<ModuleInterface> opened = m_loader.OpenOffering(path, INTERFACEVERSION_ISERVERPLUGINCALLBACKS);
 	if (!opened.Ok())
 	{
 		PrintError("plugin_load: " + opened.ErrorMessage() + "\n");
 		return;
 	}
-	OpenedModule module = opened.Value();
-	auto *pCallbacks =
-		static_cast<IServerPluginCallbacks *>(module.createInterface(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, nullptr));
-	if (pCallbacks == nullptr)
-	{
-		m_loader.Close(module.sequence);
-		PrintError("plugin_load: " + module.path + " does not offer " INTERFACEVERSION_ISERVERPLUGINCALLBACKS "\n");
-		return;
-	}
+	OpenedModule module = std::move(opened.Value().module);
+	auto *pCallbacks = static_cast<IServerPluginCallbacks *>(opened.Value().pInterface);
 	bool loaded = false;
 	{
 		// Whatever the plugin registers while it loads is its own.
@@ -33,22 +25,23 @@ void ServerPluginHost::Load(const std::string &path)
 	if (!loaded)
 	{
 		m_registry.UnregisterOwnedBy(pCallbacks);
-		m_loader.Close(module.sequence);
 		PrintError("plugin_load: " + module.path + " refused to load\n");
 		return;
 	}
-	m_plugins.push_back({module, pCallbacks, false});
+	m_plugins.push_back({std::move(module), pCallbacks, false});
 	Print("Loaded plugin " + std::to_string(m_plugins.size() - 1) + ": \"" + ModuleText(pCallbacks->GetPluginDescription()) + "\"\n");
 }
 
 void ServerPluginHost::Unload(size_t index)
 {
-	Plugin plugin = m_plugins[index];
-	m_plugins.erase(m_plugins.begin() + static_cast<std::ptrdiff_t>(index));
-	plugin.pCallbacks->Unload();
-	// The items live in the library's memory: they leave the registry before it goes.
-	m_registry.UnregisterOwnedBy(plugin.pCallbacks);
-	m_loader.Close(plugin.module.sequence);
+	{
+		Plugin plugin = std::move(m_plugins[index]);
+		m_plugins.erase(m_plugins.begin() + static_cast<std::ptrdiff_t>(index));
+		plugin.pCallbacks->Unload();
+		// The items live in the library's memory: they leave the registry before it goes
+		// with plugin.
+		m_registry.UnregisterOwnedBy(plugin.pCallbacks);
+	}
 	Print("Unloaded plugin " + std::to_string(index) + "\n");
 }
 
@@ -107,9 +100,10 @@ std::optional<unsigned> ServerPluginHost::NewestSequence() const
 
 void ServerPluginHost::UnloadNewest()
 {
+	const std::optional<unsigned> newest = NewestSequence();
 	for (size_t i = 0; i < m_plugins.size(); ++i)
 	{
-		if (m_plugins[i].module.sequence == NewestSequence())
+		if (m_plugins[i].module.sequence == newest)
 		{
 			Unload(i);
 			return;
@@ -124,15 +118,14 @@ std::optional<size_t> ServerPluginHost::ParseIndex(const char *pCommand, const s
 		PrintError(std::string("usage: ") + pCommand + " INDEX (see plugin_print)\n");
 		return std::nullopt;
 	}
-	size_t index = 0;
 	const std::string &text = argv[1];
-	const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), index);
-	if (ec != std::errc() || end != text.data() + text.size())
+	const std::optional<size_t> index = basics::ParseWholeNumber<size_t>(text);
+	if (!index)
 	{
 		PrintError(std::string(pCommand) + ": \"" + text + "\" is no plugin index (see plugin_print)\n");
 		return std::nullopt;
 	}
-	if (index >= m_plugins.size())
+	if (*index >= m_plugins.size())
 	{
 		PrintError(std::string(pCommand) + ": no plugin has index " + text + " (see plugin_print)\n");
 		return std::nullopt;

@@ -52,17 +52,20 @@ public:
 	// Empty, with the reason in error, when the library or its plugin object is missing.
 	static std::optional<QuenchlineLibrary> Open(std::string &error)
 	{
-		std::optional<dynlib::Library> library = dynlib::Library::Open(dynlib::BesideExecutable("quenchline"), error);
-		if (!library)
+		basics::Result<dynlib::Library> library = dynlib::Library::Open(dynlib::BesideExecutable("quenchline"));
+		if (!library.Ok())
+		{
+			error = library.ErrorMessage();
 			return std::nullopt;
-		auto pfnCreate = reinterpret_cast<CreateInterfaceFn>(library->Symbol("CreateInterface"));
+		}
+		auto pfnCreate = reinterpret_cast<CreateInterfaceFn>(library.Value().Symbol("CreateInterface"));
 		void *pPlugin = pfnCreate != nullptr ? pfnCreate("ISERVERPLUGINCALLBACKS002", nullptr) : nullptr;
 		if (pPlugin == nullptr)
 		{
 			error = "quenchline offers no ISERVERPLUGINCALLBACKS002";
 			return std::nullopt;
 		}
-		return QuenchlineLibrary(std::move(*library), pPlugin);
+		return QuenchlineLibrary(std::move(library.Value()), pPlugin);
 	}
 
 	bool Load() const

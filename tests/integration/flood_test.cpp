@@ -13,23 +13,23 @@ namespace
 {
 TEST(FloodOptions, DefaultsAndValues)
 {
-	const flood::ParseResult defaults = flood::ParseOptions({"--port", "27015"});
-	ASSERT_TRUE(defaults.options) << defaults.error;
-	EXPECT_EQ(defaults.options->host, udp::MakeAddress(127, 0, 0, 1));
-	EXPECT_EQ(defaults.options->firstSource, udp::MakeAddress(127, 1, 0, 1));
-	EXPECT_EQ(defaults.options->Total(), 1u);
+	const basics::Result<flood::Options> defaults = flood::ParseOptions({"--port", "27015"});
+	ASSERT_TRUE(defaults.Ok()) << defaults.ErrorMessage();
+	EXPECT_EQ(defaults.Value().host, udp::MakeAddress(127, 0, 0, 1));
+	EXPECT_EQ(defaults.Value().firstSource, udp::MakeAddress(127, 1, 0, 1));
+	EXPECT_EQ(defaults.Value().Total(), 1u);
 
-	const flood::ParseResult all = flood::ParseOptions({"--port", "1", "--host", "127.9.9.9", "--sources", "3000",
+	const basics::Result<flood::Options> all = flood::ParseOptions({"--port", "1", "--host", "127.9.9.9", "--sources", "3000",
 		"--first", "127.2.0.1", "--count", "9000", "--payload", "12", "--rate", "0", "--seconds", "2.5", "--quiet"});
-	ASSERT_TRUE(all.options) << all.error;
-	EXPECT_EQ(all.options->host, udp::MakeAddress(127, 9, 9, 9));
-	EXPECT_EQ(all.options->sources, 3000);
-	EXPECT_EQ(all.options->LastSource(), udp::MakeAddress(127, 2, 0, 1) + 2999);
-	EXPECT_EQ(all.options->Total(), 9000u);
-	EXPECT_EQ(all.options->payload, 12);
-	EXPECT_EQ(all.options->rate, 0);
-	EXPECT_EQ(all.options->seconds, 2.5);
-	EXPECT_TRUE(all.options->quiet);
+	ASSERT_TRUE(all.Ok()) << all.ErrorMessage();
+	EXPECT_EQ(all.Value().host, udp::MakeAddress(127, 9, 9, 9));
+	EXPECT_EQ(all.Value().sources, 3000);
+	EXPECT_EQ(all.Value().LastSource(), udp::MakeAddress(127, 2, 0, 1) + 2999);
+	EXPECT_EQ(all.Value().Total(), 9000u);
+	EXPECT_EQ(all.Value().payload, 12);
+	EXPECT_EQ(all.Value().rate, 0);
+	EXPECT_EQ(all.Value().seconds, 2.5);
+	EXPECT_TRUE(all.Value().quiet);
 }
 
 TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
@@ -58,12 +58,13 @@ TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
 	};
 	for (const auto &c : cases)
 	{
-		const flood::ParseResult parsed = flood::ParseOptions(c.args);
-		EXPECT_FALSE(parsed.options) << c.error;
-		EXPECT_EQ(parsed.error, c.error);
+		const basics::Result<flood::Options> parsed = flood::ParseOptions(c.args);
+		ASSERT_FALSE(parsed.Ok()) << c.error;
+		EXPECT_EQ(parsed.ErrorMessage(), c.error);
 	}
-	EXPECT_FALSE(flood::ParseOptions({"--help"}).options);
-	EXPECT_EQ(flood::ParseOptions({"--help"}).error, "");
+	const basics::Result<flood::Options> help = flood::ParseOptions({"--help"});
+	ASSERT_TRUE(help.Ok()) << help.ErrorMessage();
+	EXPECT_TRUE(help.Value().help);
 }
 
 std::vector<std::string> ReceiveSenders(udp::Socket &receiver, size_t count)
@@ -83,64 +84,65 @@ std::vector<std::string> ReceiveSenders(udp::Socket &receiver, size_t count)
 }
 
 // A non-blocking socket on 127.0.0.1 with a port of its own, standing in for a server.
-std::optional<udp::Socket> BindReceiver(std::string &error)
+basics::Result<udp::Socket> BindReceiver()
 {
-	std::optional<udp::Socket> receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
-	if (receiver && !receiver->SetNonBlocking(error))
-		receiver.reset();
+	basics::Result<udp::Socket> receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0});
+	if (!receiver.Ok())
+		return receiver;
+	if (const basics::Result<void> nonBlocking = receiver.Value().SetNonBlocking(); !nonBlocking.Ok())
+		return basics::Error{nonBlocking.ErrorMessage()};
 	return receiver;
 }
 
 TEST(FloodSender, RotatesOverItsSourcesAndSendsTheCount)
 {
-	std::string error;
-	std::optional<udp::Socket> receiver = BindReceiver(error);
-	ASSERT_TRUE(receiver) << error;
+	basics::Result<udp::Socket> receiver = BindReceiver();
+	ASSERT_TRUE(receiver.Ok()) << receiver.ErrorMessage();
 	flood::Options options;
-	options.port = receiver->Local().port;
+	options.port = receiver.Value().Local().port;
 	options.sources = 3;
 	options.firstSource = udp::MakeAddress(127, 5, 0, 1);
 	options.count = 7;
 	options.rate = 0;
-	std::optional<flood::Sender> sender = flood::Sender::Prepare(options, error);
-	if (!sender)
+	basics::Result<flood::Sender> sender = flood::Sender::Prepare(options);
+	if (!sender.Ok())
 	{
 		// Where a socket cannot send from its own 127.x.y.z (Wine), flood says so up front.
+		const std::string &error = sender.ErrorMessage();
 		EXPECT_NE(error.find("distinct sources are not possible here"), std::string::npos) << error;
 		GTEST_SKIP() << error;
 	}
 	int progressCalls = 0;
-	const flood::Report report = sender->Run([&](std::uint64_t, double) { ++progressCalls; });
+	const flood::Report report = sender.Value().Run([&](std::uint64_t, double) { ++progressCalls; });
 	EXPECT_EQ(report.sent, 7u);
 	EXPECT_EQ(report.failed, 0u);
 	EXPECT_FALSE(report.timeLimitReached);
-	EXPECT_EQ(ReceiveSenders(*receiver, 7), (std::vector<std::string>{"127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0",
+	EXPECT_EQ(ReceiveSenders(receiver.Value(), 7), (std::vector<std::string>{"127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0",
 												 "127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0", "127.5.0.1/0"}));
 	EXPECT_EQ(flood::Summary(options, report).rfind("flood: sent 7 empty datagrams from 3 sources 127.5.0.1-127.5.0.3 to 127.0.0.1:", 0), 0u);
 }
 
 TEST(FloodSender, SendsPayloadsFromOneSourceAndStopsAtTheTimeLimit)
 {
-	std::string error;
-	std::optional<udp::Socket> receiver = BindReceiver(error);
-	ASSERT_TRUE(receiver) << error;
+	basics::Result<udp::Socket> receiver = BindReceiver();
+	ASSERT_TRUE(receiver.Ok()) << receiver.ErrorMessage();
 	flood::Options options;
-	options.port = receiver->Local().port;
+	options.port = receiver.Value().Local().port;
 	options.firstSource = udp::MakeAddress(127, 0, 0, 1);
 	options.payload = 5;
 	options.count = 2;
-	std::optional<flood::Sender> sender = flood::Sender::Prepare(options, error);
-	ASSERT_TRUE(sender) << error;
-	EXPECT_EQ(sender->Run([](std::uint64_t, double) {}).sent, 2u);
-	EXPECT_EQ(ReceiveSenders(*receiver, 2), (std::vector<std::string>{"127.0.0.1/5", "127.0.0.1/5"}));
+	basics::Result<flood::Sender> sender = flood::Sender::Prepare(options);
+	ASSERT_TRUE(sender.Ok()) << sender.ErrorMessage();
+	EXPECT_EQ(sender.Value().Run([](std::uint64_t, double) {}).sent, 2u);
+	EXPECT_EQ(ReceiveSenders(receiver.Value(), 2), (std::vector<std::string>{"127.0.0.1/5", "127.0.0.1/5"}));
 
 	// One datagram a second for at most half a second: the time limit ends it.
 	options.count = 100;
 	options.rate = 1;
 	options.seconds = 0.5;
-	std::optional<flood::Sender> slow = flood::Sender::Prepare(options, error);
-	ASSERT_TRUE(slow) << error;
-	const flood::Report report = slow->Run([](std::uint64_t, double) {});
+	basics::Result<flood::Sender> slow = flood::Sender::Prepare(options);
+	ASSERT_TRUE(slow.Ok()) << slow.ErrorMessage();
+	const flood::Report report = slow.Value().Run([](std::uint64_t, double) {});
 	EXPECT_TRUE(report.timeLimitReached);
 	EXPECT_EQ(report.sent, 1u);
 }

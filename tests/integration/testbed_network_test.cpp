@@ -31,7 +31,7 @@ int SlowReceive(int, char *, int, int, struct sockaddr *, int *)
 
 TEST(NetStats, RateAndPeakCountDatagramsWhenTheyArriveInALongFrame)
 {
-	testbed::Result<testbed::Network> network = testbed::Network::Open(0);
+	basics::Result<testbed::Network> network = testbed::Network::Open(0);
 	ASSERT_TRUE(network.Ok()) << network.ErrorMessage();
 	testbed::Console console;
 	network.Value().AddCommands(console);

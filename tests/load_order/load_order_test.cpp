@@ -46,11 +46,11 @@ public:
 
 	void *Open()
 	{
-		std::string error;
-		m_library = dynlib::Library::Open(m_path, error);
-		EXPECT_TRUE(m_library) << error;
-		if (!m_library)
+		basics::Result<dynlib::Library> library = dynlib::Library::Open(m_path);
+		EXPECT_TRUE(library.Ok()) << library.ErrorMessage();
+		if (!library.Ok())
 			return nullptr;
+		m_library = std::move(library.Value());
 		auto pfnCreate = reinterpret_cast<CreateInterfaceFn>(m_library->Symbol("CreateInterface"));
 		m_pProbe = Probes()[m_path] = reinterpret_cast<const void *>(pfnCreate);
 		return pfnCreate != nullptr ? pfnCreate(m_pInterface, nullptr) : nullptr;

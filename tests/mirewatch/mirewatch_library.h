@@ -19,10 +19,13 @@ public:
 	// Empty, with the loader's reason in error, when the library cannot be loaded.
 	static std::optional<MirewatchLibrary> Open(std::string &error)
 	{
-		std::optional<dynlib::Library> library = dynlib::Library::Open(dynlib::BesideExecutable("mirewatch_mm"), error);
-		if (!library)
+		basics::Result<dynlib::Library> library = dynlib::Library::Open(dynlib::BesideExecutable("mirewatch_mm"));
+		if (!library.Ok())
+		{
+			error = library.ErrorMessage();
 			return std::nullopt;
-		auto pfnCreate = reinterpret_cast<CreateInterfaceFn>(library->Symbol("CreateInterface"));
+		}
+		auto pfnCreate = reinterpret_cast<CreateInterfaceFn>(library.Value().Symbol("CreateInterface"));
 		if (pfnCreate == nullptr)
 		{
 			error = "mirewatch_mm exports no CreateInterface";
@@ -34,7 +37,7 @@ public:
 			error = "mirewatch_mm offers no ISmmPlugin";
 			return std::nullopt;
 		}
-		return MirewatchLibrary(std::move(*library), pfnCreate, pPlugin);
+		return MirewatchLibrary(std::move(library.Value()), pfnCreate, pPlugin);
 	}
 
 	void *CreateInterface(const char *pName, int *pReturnCode) const { return m_pfnCreateInterface(pName, pReturnCode); }

@@ -93,9 +93,9 @@ protected:
 		m_SavedTable = *g_pVCR;
 		g_pVCR->Hook_recvfrom = ReceiveScript::Receive; // the engine's own receive
 		Factories::Reset();
-		std::string error;
-		m_Library = dynlib::Library::Open(dynlib::BesideExecutable("quenchline"), error);
-		ASSERT_TRUE(m_Library) << error;
+		basics::Result<dynlib::Library> library = dynlib::Library::Open(dynlib::BesideExecutable("quenchline"));
+		ASSERT_TRUE(library.Ok()) << library.ErrorMessage();
+		m_Library = std::move(library.Value());
 		m_pfnCreateInterface = reinterpret_cast<CreateInterfaceFn>(m_Library->Symbol("CreateInterface"));
 		ASSERT_NE(m_pfnCreateInterface, nullptr);
 		m_pPlugin = m_pfnCreateInterface("ISERVERPLUGINCALLBACKS002", nullptr);

@@ -71,12 +71,14 @@ TEST(Tier0Vcr, LocalTimeSlotFillsBrokenDownLocalTime)
 
 TEST(Tier0Vcr, ReceiveSlotReadsRealDatagramsAndSender)
 {
-	std::string error;
-	auto receiver = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
-	ASSERT_TRUE(receiver) << error;
-	ASSERT_TRUE(receiver->SetNonBlocking(error)) << error;
-	auto sender = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}, error);
-	ASSERT_TRUE(sender) << error;
+	basics::Result<udp::Socket> bound = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0});
+	ASSERT_TRUE(bound.Ok()) << bound.ErrorMessage();
+	udp::Socket *receiver = &bound.Value();
+	const basics::Result<void> nonBlocking = receiver->SetNonBlocking();
+	ASSERT_TRUE(nonBlocking.Ok()) << nonBlocking.ErrorMessage();
+	basics::Result<udp::Socket> boundSender = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0});
+	ASSERT_TRUE(boundSender.Ok()) << boundSender.ErrorMessage();
+	udp::Socket *sender = &boundSender.Value();
 
 	char buffer[64];
 	unsigned char address[16] = {};
@@ -85,8 +87,11 @@ TEST(Tier0Vcr, ReceiveSlotReadsRealDatagramsAndSender)
 				  reinterpret_cast<sockaddr *>(address), &addressLength),
 		0) << "nothing is waiting yet";
 
-	ASSERT_TRUE(sender->SendTo(receiver->Local(), "", 0, error)) << error;
-	ASSERT_TRUE(sender->SendTo(receiver->Local(), "hello", 5, error)) << error;
+	for (const std::string payload : {"", "hello"})
+	{
+		const basics::Result<void> sent = sender->SendTo(receiver->Local(), payload.data(), payload.size());
+		ASSERT_TRUE(sent.Ok()) << sent.ErrorMessage();
+	}
 
 	std::vector<int> results;
 	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

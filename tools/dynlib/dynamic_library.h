@@ -2,16 +2,17 @@
 // for the stand-in server and the tests.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "result.h"
 
 namespace dynlib
 {
 class Library
 {
 public:
-	// Loads the library at path; fills error with the loader's reason on failure.
-	static std::optional<Library> Open(const std::string &path, std::string &error);
+	// Loads the library at path, or gives the loader's reason.
+	static basics::Result<Library> Open(const std::string &path);
 
 	Library(Library &&other) noexcept;
 	Library &operator=(Library &&other) noexcept;

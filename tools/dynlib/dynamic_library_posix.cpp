@@ -6,14 +6,13 @@
 
 namespace dynlib
 {
-std::optional<Library> Library::Open(const std::string &path, std::string &error)
+basics::Result<Library> Library::Open(const std::string &path)
 {
 	void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (handle == nullptr)
 	{
 		const char *reason = dlerror();
-		error = reason != nullptr ? reason : ("cannot load " + path);
-		return std::nullopt;
+		return basics::Error{reason != nullptr ? reason : ("cannot load " + path)};
 	}
 	return Library(handle, path);
 }

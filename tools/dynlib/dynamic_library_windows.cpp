@@ -4,14 +4,11 @@
 
 namespace dynlib
 {
-std::optional<Library> Library::Open(const std::string &path, std::string &error)
+basics::Result<Library> Library::Open(const std::string &path)
 {
 	HMODULE handle = LoadLibraryA(path.c_str());
 	if (handle == nullptr)
-	{
-		error = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
-		return std::nullopt;
-	}
+		return basics::Error{"cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")"};
 	return Library(reinterpret_cast<void *>(handle), path);
 }
 

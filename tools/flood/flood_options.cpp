@@ -1,7 +1,8 @@
 #include "flood_options.h"
 
-#include <charconv>
 #include <cstdlib>
+
+#include "whole_number.h"
 
 namespace flood
 {
@@ -11,16 +12,6 @@ constexpr int kMaxSources = 262144;
 constexpr std::uint64_t kMaxCount = 100'000'000;
 constexpr int kMaxPayload = 1400;
 constexpr double kMaxSeconds = 600;
-
-template <typename T>
-std::optional<T> ParseNumber(const std::string &text, T min, T max)
-{
-	T value{};
-	const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-	if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-		return std::nullopt;
-	return value;
-}
 
 // from_chars for double is missing from some of our standard libraries.
 std::optional<double> ParseDecimal(const std::string &text, double min, double max)
@@ -59,7 +50,7 @@ const char *Usage()
 		   "  --quiet          no progress lines, only the summary\n";
 }
 
-ParseResult ParseOptions(const std::vector<std::string> &args)
+basics::Result<Options> ParseOptions(const std::vector<std::string> &args)
 {
 	Options options;
 	bool havePort = false;
@@ -67,23 +58,27 @@ ParseResult ParseOptions(const std::vector<std::string> &args)
 	{
 		const std::string &name = args[i];
 		if (name == "--help" || name == "-h")
-			return {};
+		{
+			Options help;
+			help.help = true;
+			return help;
+		}
 		if (name == "--quiet")
 		{
 			options.quiet = true;
 			continue;
 		}
 		if (name.rfind("--", 0) != 0)
-			return {std::nullopt, "unexpected \"" + name + "\""};
+			return basics::Error{"unexpected \"" + name + "\""};
 		if (i + 1 >= args.size())
-			return {std::nullopt, name + " needs a value"};
+			return basics::Error{name + " needs a value"};
 		const std::string &value = args[++i];
 		auto wrong = [&](const std::string &wanted) {
-			return ParseResult{std::nullopt, name + " wants " + wanted + ", not \"" + value + "\""};
+			return basics::Error{name + " wants " + wanted + ", not \"" + value + "\""};
 		};
 		if (name == "--port")
 		{
-			const auto port = ParseNumber<int>(value, 1, 65535);
+			const auto port = basics::ParseWholeNumber<int>(value, 1, 65535);
 			if (!port)
 				return wrong("a port from 1 to 65535");
 			options.port = static_cast<std::uint16_t>(*port);
@@ -98,21 +93,21 @@ ParseResult ParseOptions(const std::vector<std::string> &args)
 		}
 		else if (name == "--sources")
 		{
-			const auto sources = ParseNumber<int>(value, 1, kMaxSources);
+			const auto sources = basics::ParseWholeNumber<int>(value, 1, kMaxSources);
 			if (!sources)
 				return wrong("a number from 1 to " + std::to_string(kMaxSources));
 			options.sources = *sources;
 		}
 		else if (name == "--count")
 		{
-			const auto count = ParseNumber<std::uint64_t>(value, 1, kMaxCount);
+			const auto count = basics::ParseWholeNumber<std::uint64_t>(value, 1, kMaxCount);
 			if (!count)
 				return wrong("a number from 1 to " + std::to_string(kMaxCount));
 			options.count = *count;
 		}
 		else if (name == "--payload")
 		{
-			const auto payload = ParseNumber<int>(value, 0, kMaxPayload);
+			const auto payload = basics::ParseWholeNumber<int>(value, 0, kMaxPayload);
 			if (!payload)
 				return wrong("a number of bytes from 0 to " + std::to_string(kMaxPayload));
 			options.payload = *payload;
@@ -132,13 +127,13 @@ ParseResult ParseOptions(const std::vector<std::string> &args)
 			options.seconds = *seconds;
 		}
 		else
-			return {std::nullopt, "unknown option \"" + name + "\""};
+			return basics::Error{"unknown option \"" + name + "\""};
 	}
 	if (!havePort)
-		return {std::nullopt, "--port is required"};
+		return basics::Error{"--port is required"};
 	if (!udp::IsLoopback(options.LastSource()) || options.LastSource() < options.firstSource)
-		return {std::nullopt, std::to_string(options.sources) + " sources from " + udp::FormatAddress(options.firstSource) +
+		return basics::Error{std::to_string(options.sources) + " sources from " + udp::FormatAddress(options.firstSource) +
 				" run past 127.255.255.255"};
-	return {options, ""};
+	return options;
 }
 } // namespace flood

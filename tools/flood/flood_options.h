@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "result.h"
 #include "udp_socket.h"
 
 namespace flood
@@ -22,17 +22,12 @@ struct Options
 	double rate = 20000;     // datagrams per second; 0 sends as fast as the system takes them
 	double seconds = 10;     // stops after this long even when count is not reached
 	bool quiet = false;      // no progress lines
+	bool help = false;       // --help or -h: the usage is wanted, and nothing is sent
 
 	std::uint64_t Total() const { return count != 0 ? count : static_cast<std::uint64_t>(sources); }
 	std::uint32_t LastSource() const { return firstSource + static_cast<std::uint32_t>(sources - 1); }
 };
 
-struct ParseResult
-{
-	std::optional<Options> options; // nothing when the line is wrong or help was asked for
-	std::string error;              // empty when help was asked for
-};
-
-ParseResult ParseOptions(const std::vector<std::string> &args);
+basics::Result<Options> ParseOptions(const std::vector<std::string> &args);
 const char *Usage();
 } // namespace flood

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,8 @@ public:
 	using Progress = std::function<void(std::uint64_t sent, double seconds)>;
 
 	// Binds the source sockets and makes sure that datagrams really leave from their
-	// addresses; fills error and returns nothing when they cannot.
-	static std::optional<Sender> Prepare(const Options &options, std::string &error);
+	// addresses, or says why they cannot.
+	static basics::Result<Sender> Prepare(const Options &options);
 
 	// Progress is told about once a second.
 	Report Run(const Progress &progress);
@@ -45,7 +44,7 @@ public:
 private:
 	Sender(const Options &options, std::vector<udp::Socket> sockets);
 	// The socket of source number `source`, bound afresh when its window slot holds another.
-	udp::Socket *SocketFor(int source, std::string &error);
+	basics::Result<udp::Socket *> SocketFor(int source);
 
 	Options m_options;
 	std::vector<udp::Socket> m_sockets;

@@ -9,26 +9,25 @@
 
 int main(int argc, char **argv)
 {
-	const flood::ParseResult parsed = flood::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-	if (!parsed.options)
+	const basics::Result<flood::Options> parsed = flood::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+	if (!parsed.Ok())
 	{
-		if (parsed.error.empty())
-		{
-			std::fputs(flood::Usage(), stdout);
-			return 0;
-		}
-		std::fprintf(stderr, "flood: %s\n%s", parsed.error.c_str(), flood::Usage());
+		std::fprintf(stderr, "flood: %s\n%s", parsed.ErrorMessage().c_str(), flood::Usage());
 		return 2;
 	}
-	const flood::Options &options = *parsed.options;
-	std::string error;
-	std::optional<flood::Sender> sender = flood::Sender::Prepare(options, error);
-	if (!sender)
+	const flood::Options &options = parsed.Value();
+	if (options.help)
 	{
-		std::fprintf(stderr, "flood: %s\n", error.c_str());
+		std::fputs(flood::Usage(), stdout);
+		return 0;
+	}
+	basics::Result<flood::Sender> sender = flood::Sender::Prepare(options);
+	if (!sender.Ok())
+	{
+		std::fprintf(stderr, "flood: %s\n", sender.ErrorMessage().c_str());
 		return 2;
 	}
-	const flood::Report report = sender->Run([&](std::uint64_t sent, double seconds) {
+	const flood::Report report = sender.Value().Run([&](std::uint64_t sent, double seconds) {
 		if (!options.quiet)
 		{
 			std::printf("flood: %llu/%llu sent after %.1f s\n", static_cast<unsigned long long>(sent),

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "result.h"
+
 namespace udp
 {
 struct Endpoint
@@ -29,13 +31,13 @@ std::string FormatAddress(std::uint32_t address);
 std::optional<std::uint32_t> ParseAddress(const std::string &text);
 
 // Starts the platform's socket library once per process (Windows Sockets needs it).
-bool InitializeNetworking(std::string &error);
+basics::Result<void> InitializeNetworking();
 
 class Socket
 {
 public:
-	// Binds to local (port 0 picks a free one). Fills error and returns nothing on failure.
-	static std::optional<Socket> Bind(Endpoint local, std::string &error);
+	// Binds to local (port 0 picks a free one).
+	static basics::Result<Socket> Bind(Endpoint local);
 
 	Socket(Socket &&other) noexcept;
 	Socket &operator=(Socket &&other) noexcept;
@@ -47,10 +49,10 @@ public:
 	int Handle() const { return static_cast<int>(m_handle); }
 	Endpoint Local() const { return m_local; }
 
-	bool SetNonBlocking(std::string &error);
+	basics::Result<void> SetNonBlocking();
 	// Asks for a receive buffer of at least bytes; returns what the system granted.
 	int SetReceiveBuffer(int bytes);
-	bool SendTo(Endpoint destination, const void *data, std::size_t size, std::string &error);
+	basics::Result<void> SendTo(Endpoint destination, const void *data, std::size_t size);
 	// One datagram into data: its size (0 for an empty one) and its sender, or -1 when
 	// nothing is waiting on a non-blocking socket or on error.
 	int ReceiveFrom(void *data, std::size_t size, Endpoint &from);

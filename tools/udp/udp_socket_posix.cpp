@@ -27,25 +27,22 @@ std::string LastError(const char *what)
 }
 } // namespace
 
-bool InitializeNetworking(std::string &)
+basics::Result<void> InitializeNetworking()
 {
-	return true;
+	return {};
 }
 
-std::optional<Socket> Socket::Bind(Endpoint local, std::string &error)
+basics::Result<Socket> Socket::Bind(Endpoint local)
 {
 	const int handle = ::socket(AF_INET, SOCK_DGRAM, 0);
 	if (handle < 0)
-	{
-		error = LastError("socket");
-		return std::nullopt;
-	}
+		return basics::Error{LastError("socket")};
 	sockaddr_in address = ToSockaddr(local);
 	if (::bind(handle, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
 	{
-		error = LastError(("bind " + FormatAddress(local.address) + ":" + std::to_string(local.port)).c_str());
+		basics::Error error{LastError(("bind " + FormatAddress(local.address) + ":" + std::to_string(local.port)).c_str())};
 		::close(handle);
-		return std::nullopt;
+		return error;
 	}
 	socklen_t length = sizeof(address);
 	::getsockname(handle, reinterpret_cast<sockaddr *>(&address), &length);
@@ -60,15 +57,12 @@ void Socket::Close()
 	m_handle = -1;
 }
 
-bool Socket::SetNonBlocking(std::string &error)
+basics::Result<void> Socket::SetNonBlocking()
 {
 	const int flags = ::fcntl(static_cast<int>(m_handle), F_GETFL, 0);
 	if (flags < 0 || ::fcntl(static_cast<int>(m_handle), F_SETFL, flags | O_NONBLOCK) != 0)
-	{
-		error = LastError("fcntl");
-		return false;
-	}
-	return true;
+		return basics::Error{LastError("fcntl")};
+	return {};
 }
 
 int Socket::SetReceiveBuffer(int bytes)
@@ -82,17 +76,14 @@ int Socket::SetReceiveBuffer(int bytes)
 	return granted;
 }
 
-bool Socket::SendTo(Endpoint destination, const void *data, std::size_t size, std::string &error)
+basics::Result<void> Socket::SendTo(Endpoint destination, const void *data, std::size_t size)
 {
 	sockaddr_in address = ToSockaddr(destination);
 	const ssize_t sent = ::sendto(static_cast<int>(m_handle), data, size, 0, reinterpret_cast<sockaddr *>(&address),
 		sizeof(address));
 	if (sent < 0 || static_cast<std::size_t>(sent) != size)
-	{
-		error = LastError("sendto");
-		return false;
-	}
-	return true;
+		return basics::Error{LastError("sendto")};
+	return {};
 }
 int Socket::ReceiveFrom(void *data, std::size_t size, Endpoint &from)
 {

@@ -22,36 +22,31 @@ std::string LastError(const std::string &what)
 }
 } // namespace
 
-bool InitializeNetworking(std::string &error)
+basics::Result<void> InitializeNetworking()
 {
 	static const int s_result = [] {
 		WSADATA data;
 		return WSAStartup(MAKEWORD(2, 2), &data);
 	}();
 	if (s_result != 0)
-	{
-		error = "WSAStartup failed with " + std::to_string(s_result);
-		return false;
-	}
-	return true;
+		return basics::Error{"WSAStartup failed with " + std::to_string(s_result)};
+	return {};
 }
 
-std::optional<Socket> Socket::Bind(Endpoint local, std::string &error)
+basics::Result<Socket> Socket::Bind(Endpoint local)
 {
-	if (!InitializeNetworking(error))
-		return std::nullopt;
+	const basics::Result<void> started = InitializeNetworking();
+	if (!started.Ok())
+		return basics::Error{started.ErrorMessage()};
 	const SOCKET handle = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
 	if (handle == INVALID_SOCKET)
-	{
-		error = LastError("socket");
-		return std::nullopt;
-	}
+		return basics::Error{LastError("socket")};
 	sockaddr_in address = ToSockaddr(local);
 	if (::bind(handle, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
 	{
-		error = LastError("bind " + FormatAddress(local.address) + ":" + std::to_string(local.port));
+		basics::Error error{LastError("bind " + FormatAddress(local.address) + ":" + std::to_string(local.port))};
 		::closesocket(handle);
-		return std::nullopt;
+		return error;
 	}
 	int length = sizeof(address);
 	::getsockname(handle, reinterpret_cast<sockaddr *>(&address), &length);
@@ -66,15 +61,12 @@ void Socket::Close()
 	m_handle = -1;
 }
 
-bool Socket::SetNonBlocking(std::string &error)
+basics::Result<void> Socket::SetNonBlocking()
 {
 	u_long nonBlocking = 1;
 	if (::ioctlsocket(static_cast<SOCKET>(m_handle), FIONBIO, &nonBlocking) != 0)
-	{
-		error = LastError("ioctlsocket");
-		return false;
-	}
-	return true;
+		return basics::Error{LastError("ioctlsocket")};
+	return {};
 }
 
 int Socket::SetReceiveBuffer(int bytes)
@@ -87,17 +79,14 @@ int Socket::SetReceiveBuffer(int bytes)
 	return granted;
 }
 
-bool Socket::SendTo(Endpoint destination, const void *data, std::size_t size, std::string &error)
+basics::Result<void> Socket::SendTo(Endpoint destination, const void *data, std::size_t size)
 {
 	sockaddr_in address = ToSockaddr(destination);
 	const int sent = ::sendto(static_cast<SOCKET>(m_handle), static_cast<const char *>(data), static_cast<int>(size),
 		0, reinterpret_cast<sockaddr *>(&address), sizeof(address));
 	if (sent == SOCKET_ERROR || static_cast<std::size_t>(sent) != size)
-	{
-		error = LastError("sendto");
-		return false;
-	}
-	return true;
+		return basics::Error{LastError("sendto")};
+	return {};
 }
 int Socket::ReceiveFrom(void *data, std::size_t size, Endpoint &from)
 {

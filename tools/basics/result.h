@@ -1,12 +1,12 @@
-// The outcome of a set-up step that can fail: a value, or the reason in words. The console
-// turns a reason into one error line; start-up turns it into a message and an exit code.
+// The outcome of a step that can fail: a value, or the reason in words. Each caller turns a
+// reason into its own convention at the edge: an error line, a message and an exit code.
 #pragma once
 
 #include <string>
 #include <utility>
 #include <variant>
 
-namespace testbed
+namespace basics
 {
 struct Error
 {
@@ -28,4 +28,20 @@ public:
 private:
 	std::variant<T, Error> m_outcome;
 };
-} // namespace testbed
+
+// A step that yields nothing but can fail.
+template <>
+class [[nodiscard]] Result<void>
+{
+public:
+	Result() = default;
+	Result(Error error) : m_failed(true), m_error(std::move(error)) {}
+
+	bool Ok() const { return !m_failed; }
+	const std::string &ErrorMessage() const { return m_error.message; }
+
+private:
+	bool m_failed = false;
+	Error m_error;
+};
+} // namespace basics
