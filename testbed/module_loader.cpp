@@ -103,10 +103,4 @@ void ModuleLoader::Close(unsigned sequence)
 {
 	m_libraries.erase(sequence);
 }
-
-bool ModuleLoader::Contains(unsigned sequence, const void *address) const
-{
-	const auto found = m_libraries.find(sequence);
-	return found != m_libraries.end() && found->second.Contains(address);
-}
 } // namespace testbed

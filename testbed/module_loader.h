@@ -64,7 +64,6 @@ public:
 	// Open, then the module's CreateInterface for pName; a module that does not offer it
 	// leaves memory again.
 	basics::Result<ModuleInterface> OpenOffering(const std::string &path, const char *pName);
-	bool Contains(unsigned sequence, const void *address) const;
 
 private:
 	friend class OpenedModule;

@@ -24,8 +24,6 @@ public:
 	// The exported symbol, or null.
 	void *Symbol(const char *name) const;
 	const std::string &Path() const { return m_path; }
-	// Whether address lies in this library's image (its code or static data).
-	bool Contains(const void *address) const;
 	// Whether both name the same loaded library: the loaders hand out one handle per
 	// library, however often it is opened.
 	bool SameAs(const Library &other) const { return m_handle == other.m_handle; }

@@ -1,5 +1,4 @@
 #include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
 #include "dynamic_library.h"
@@ -20,16 +19,6 @@ basics::Result<Library> Library::Open(const std::string &path)
 void *Library::Symbol(const char *name) const
 {
 	return m_handle != nullptr ? dlsym(m_handle, name) : nullptr;
-}
-
-bool Library::Contains(const void *address) const
-{
-	Dl_info info{};
-	link_map *pMap = nullptr;
-	if (m_handle == nullptr || dladdr(address, &info) == 0 || dlinfo(m_handle, RTLD_DI_LINKMAP, &pMap) != 0)
-		return false;
-	// dladdr names the object by the same link-map entry that dlinfo returns.
-	return pMap != nullptr && info.dli_fname == pMap->l_name;
 }
 
 bool IsInLoadedImage(const void *address)

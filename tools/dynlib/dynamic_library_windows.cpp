@@ -31,11 +31,6 @@ HMODULE ModuleAt(const void *address)
 }
 } // namespace
 
-bool Library::Contains(const void *address) const
-{
-	return m_handle != nullptr && ModuleAt(address) == static_cast<HMODULE>(m_handle);
-}
-
 bool IsInLoadedImage(const void *address)
 {
 	return ModuleAt(address) != nullptr;
