@@ -6,11 +6,12 @@
 // The link keeps no state of its own: it works over three of the module's own names, the
 // function it saved and two flags, so that the receive function tests a module-wide flag:
 //
-// | state         | active flag | transparent flag | the module's receive function      | reached by          |
-// |---------------|-------------|------------------|------------------------------------|---------------------|
-// | out of chain  | false       | false            | not reached through the slot       | start, leaving      |
-// | active        | true        | false            | does the module's work             | Enable              |
-// | transparent   | false       | true             | ForwardWhileLeaving: forwards only | Disable beneath     |
+// | state        | active flag | transparent flag | the module's receive function      | status                                                    |
+// |--------------|-------------|------------------|------------------------------------|-----------------------------------------------------------|
+// | out of chain | false       | false            | not reached through the slot       | at load and after leaving; the library may go             |
+// | active       | true        | false            | does the module's work             | after Enable, until Disable                               |
+// | transparent  | false       | true             | ForwardWhileLeaving: forwards only | after Disable beneath another hook, until it is on top;   |
+// |              |             |                  |                                    | the library must stay in memory (PrepareUnload pins it)   |
 //
 // Enable makes the link active from any state; Disable leaves the chain when the link is on
 // top and goes transparent otherwise; a transparent link leaves by itself once a receive

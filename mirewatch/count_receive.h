@@ -12,7 +12,7 @@ const int EMPTY_DATAGRAM_RESULT = 25;
 // CountReceive counts: InstallHook has acted and RemoveHook has not since.
 extern bool g_bHookInstalled;
 // Removed while another hook sat above, CountReceive stays in the receive chain, only
-// forwarding to the saved function, until a receive or a later removal finds it in the slot.
+// forwarding to the saved function, until a receive or the plugin's unload finds it in the slot.
 extern bool g_bHookTransparent;
 extern ReceiveHook g_pfnSavedReceive;
 // CountReceive's link in the receive chain (receive_chain_link.h), over the names above.
