@@ -27,7 +27,7 @@ void InstallCounter()
 {
 	g_pfnSavedReceive = ScriptedReceive;
 	g_bHookInstalled = true;
-	g_bHookInChain = true;
+	g_bHookTransparent = false;
 	ClearAttackers();
 }
 

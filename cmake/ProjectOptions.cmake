@@ -28,9 +28,6 @@ add_library(module_options INTERFACE)
 target_link_libraries(module_options INTERFACE project_options)
 set_property(TARGET module_options PROPERTY INTERFACE_CXX_VISIBILITY_PRESET hidden)
 target_compile_options(module_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions)
-if(NOT WIN32)
-  target_link_options(module_options INTERFACE -Wl,--no-undefined)
-endif()
 
 # Gives a library of the platform or a module the file name the real loaders expect:
 # <name>.dll on Windows; <name>_i486.so on Linux, without a SONAME, as the engine's own
@@ -46,14 +43,7 @@ function(set_platform_library_name name)
   endif()
 endfunction()
 
-# A Linux module's own C++ heap operators (common/module_heap_linux.cpp). They come from
-# an archive, so that --exclude-libs keeps them inside the module as well.
-if(NOT WIN32)
-  add_library(module_heap STATIC ${CMAKE_CURRENT_LIST_DIR}/../common/module_heap_linux.cpp)
-  target_link_libraries(module_heap PRIVATE project_options)
-endif()
-
-# Makes a loadable module library.
+# Makes a loadable module library; on Linux with its own heap operators (common/: module_heap).
 function(add_module_library name)
   add_library(${name} SHARED ${ARGN})
   set_platform_library_name(${name})
@@ -61,10 +51,10 @@ function(add_module_library name)
   if(NOT WIN32)
     # A dedicated server brings its own, older C++ runtime into the process: a module
     # carries what it needs of the C++ runtime it was built with, hidden, and needs only the
-    # system's C library. Set on the module itself, not on module_options: through the
-    # static libraries of module code it would reach test programs too, and there hide the
-    # sanitizer runtime that their shared libraries call.
-    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
+    # system's C library. Only the module's own link: a program that links a module's parts
+    # (a test, a fuzzer) keeps its runtimes, the sanitizers' among them, visible to the
+    # libraries it loads.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
     target_link_libraries(${name} PRIVATE module_heap)
   endif()
 endfunction()

@@ -166,7 +166,7 @@ private:
 		LibraryPinSeam::Reset();
 		GiveBackReceiveSlot(ReceiveScript::Receive);
 		g_pfnSavedReceive = nullptr;
-		g_bFilterInChain = g_bFilterTransparent = false;
+		g_bFilterActive = g_bFilterTransparent = false;
 		g_pfnSavedByOther = nullptr;
 		g_bOtherInChain = g_bOtherLeaving = false;
 		qln_enable.SetValue("1");
@@ -313,7 +313,7 @@ private:
 		Require(walk == Shown(model), "the slot leads through " + walk + ", the model says " + Shown(model));
 		if (!model.QResident())
 			Require(walk.find('Q') == std::string::npos, "the slot leads into quenchline's unloaded code");
-		Require(g_bFilterInChain == model.InChain(QUENCHLINE), "the filter knows whether it is in the chain");
+		Require(g_FilterLink.IsInChain() == model.InChain(QUENCHLINE), "the filter knows whether it is in the chain");
 	}
 
 	int m_nPins = 0;

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "attacker_list.h"
+#include "platform.h"
 #include "tier0/memalloc.h"
 
 AttackerList g_AttackerList;
@@ -21,7 +22,7 @@ bool OverFull(uint32_t count, uint32_t slots)
 // cannot know: the time-stamp counter mixed with an address in the module's image.
 uint64_t MakeSeed(const void *pBlock)
 {
-	return __builtin_ia32_rdtsc() ^ (uint64_t(uintptr_t(pBlock)) * 0x9E3779B97F4A7C15ULL);
+	return ReadCycleCounter() ^ (uint64_t(uintptr_t(pBlock)) * 0x9E3779B97F4A7C15ULL);
 }
 
 void Place(AttackerRecord *pSlots, uint32_t mask, uint64_t hash, const AttackerRecord &record)

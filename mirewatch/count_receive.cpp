@@ -7,19 +7,12 @@
 #include "mirewatch_mm.h"
 
 bool g_bHookInstalled = false;
-bool g_bHookInChain = false;
+bool g_bHookTransparent = false;
 ReceiveHook g_pfnSavedReceive = nullptr;
+CReceiveChainLink g_HookLink(CountReceive, g_pfnSavedReceive, g_bHookInstalled, g_bHookTransparent);
 
 namespace
 {
-// Once the slot holds CountReceive again nothing above calls it any more, and it can leave.
-int ForwardWhileLeaving(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
-{
-	const ReceiveHook pfnSaved = g_pfnSavedReceive;
-	LeaveReceiveChain();
-	return pfnSaved(s, buf, len, flags, from, fromlen);
-}
-
 // The engine reads as many bytes as it is told: zeros, never what an earlier datagram left
 // in the buffer. A shorter buffer is told its own length; one that holds nothing (none, or
 // a length of 0 or less) gets no byte and 0, the most it can truthfully be told.
@@ -36,7 +29,7 @@ int ReportEmptyDatagram(char *buf, int len)
 int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
 	if (!g_bHookInstalled)
-		return ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
+		return g_HookLink.ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
 	const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 	if (result != 0)
 		return result;
@@ -67,27 +60,12 @@ void PrintHookState()
 
 void InstallHook()
 {
-	if (g_bHookInstalled)
-		return;
-	if (!g_bHookInChain)
-		g_pfnSavedReceive = TakeOverReceiveSlot(CountReceive);
-	g_bHookInChain = true;
-	g_bHookInstalled = true;
-	PrintHookState();
+	if (g_HookLink.Enable())
+		PrintHookState();
 }
 
 void RemoveHook()
 {
-	if (!g_bHookInstalled)
-		return;
-	LeaveReceiveChain();
-	g_bHookInstalled = false;
-	PrintHookState();
-}
-
-bool LeaveReceiveChain()
-{
-	if (g_bHookInChain && GiveBackReceiveSlotIfOnTop(CountReceive, g_pfnSavedReceive))
-		g_bHookInChain = false;
-	return g_bHookInChain;
+	if (g_HookLink.Disable())
+		PrintHookState();
 }

@@ -3,7 +3,7 @@
 #ifndef MIREWATCH_COUNT_RECEIVE_H
 #define MIREWATCH_COUNT_RECEIVE_H
 
-#include "receive_slot.h"
+#include "receive_chain_link.h"
 
 // What the engine is told in place of 0 for an empty datagram, with as many zero bytes in
 // its buffer (fewer in a shorter buffer).
@@ -11,11 +11,12 @@ const int EMPTY_DATAGRAM_RESULT = 25;
 
 // CountReceive counts: InstallHook has acted and RemoveHook has not since.
 extern bool g_bHookInstalled;
-// CountReceive is in the receive chain: the slot holds it, or a hook above calls it.
-// Removed while another hook sat above, it stays there, only forwarding to the saved
-// function, until a receive or a later removal finds it in the slot again.
-extern bool g_bHookInChain;
+// Removed while another hook sat above, CountReceive stays in the receive chain, only
+// forwarding to the saved function, until a receive or the plugin's unload finds it in the slot.
+extern bool g_bHookTransparent;
 extern ReceiveHook g_pfnSavedReceive;
+// CountReceive's link in the receive chain (receive_chain_link.h), over the names above.
+extern CReceiveChainLink g_HookLink;
 
 // Calls the saved function; counts an empty datagram against its sender and reports
 // EMPTY_DATAGRAM_RESULT zero bytes for it, and hands every other result back unchanged.
@@ -33,10 +34,6 @@ void ClearAttackers();
 // leaves CountReceive in the chain, forwarding only, while another hook sits above it.
 void InstallHook();
 void RemoveHook();
-
-// Gives the slot back if CountReceive is in the chain and holds the slot. Returns whether
-// CountReceive is still in the chain, and so whether its code must stay in memory.
-bool LeaveReceiveChain();
 
 // Prints the hook's state in the words InstallHook and RemoveHook use.
 void PrintHookState();

@@ -4,10 +4,8 @@
 
 #include "console_handlers.h"
 #include "count_receive.h"
-#include "library_pin.h"
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
-#include "tier0/dbg.h"
 #include "version.h"
 
 Mirewatch g_Mirewatch;
@@ -54,9 +52,8 @@ bool Mirewatch::Unload(char *error, size_t maxlength)
 	// Removed earlier beneath another hook, CountReceive may hold the slot by now. If it is
 	// still in the chain, its code must outlive the host's unload of the library; when
 	// nothing can keep the library in memory, the plugin stays loaded, forwarding only.
-	if (LeaveReceiveChain() && !PinOwnLibrary("Mirewatch"))
+	if (!g_HookLink.PrepareUnload("Mirewatch", UNKEPT_LIBRARY_STAYS_LOADED))
 	{
-		Warning("Mirewatch: its library cannot be kept in memory beneath another receive hook; it stays loaded\n");
 		if (error != nullptr && maxlength > 0)
 			snprintf(error, maxlength, "another receive hook above it still calls it");
 		return false;

@@ -78,4 +78,11 @@ public:                                         \
 #define RESERVED_SLOT(n) \
 	virtual void SDK_THISCALL ReservedSlot##n() {}
 
+// The processor's cycle counter (both targets are x86), for hash seeds that a sender
+// cannot know in advance.
+inline unsigned long long ReadCycleCounter()
+{
+	return __builtin_ia32_rdtsc();
+}
+
 #endif // SDK_PLATFORM_H

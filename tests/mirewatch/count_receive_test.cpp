@@ -380,7 +380,7 @@ TEST_F(HookSwitchTest, RemovedBeneathAnotherHookForwardsUntilItHoldsTheSlot)
 	g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
 	RemoveHook();
 	EXPECT_EQ(ReadReceiveSlot(), &AboveReceive);
-	EXPECT_TRUE(g_bHookInChain);
+	EXPECT_TRUE(g_HookLink.IsInChain());
 	Play({{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}});
 	EXPECT_EQ(EngineReceive(), 0);
 	EXPECT_EQ(ReadReceiveSlot(), &AboveReceive);
@@ -388,7 +388,7 @@ TEST_F(HookSwitchTest, RemovedBeneathAnotherHookForwardsUntilItHoldsTheSlot)
 	GiveBackReceiveSlot(g_pfnSavedAbove); // the other module leaves
 	EXPECT_EQ(EngineReceive(), 0);
 	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
-	EXPECT_FALSE(g_bHookInChain);
+	EXPECT_FALSE(g_HookLink.IsInChain());
 	EXPECT_EQ(ListedAttackers(), Rows{});
 	EXPECT_EQ(host.trace, Calls{kDisableLine});
 }

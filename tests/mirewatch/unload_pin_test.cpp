@@ -63,14 +63,14 @@ TEST_F(MirewatchUnloadPin, WithoutAPinTheLibraryIsHeldOrThePluginStaysLoadedWith
 		EXPECT_EQ(IsOwnLibraryPinned(), step.kept);
 		// Beneath the other hook the counter stays in the chain, forwarding only.
 		EXPECT_EQ(ReadReceiveSlot(), &AboveReceive);
-		EXPECT_TRUE(g_bHookInChain);
+		EXPECT_TRUE(g_HookLink.IsInChain());
 		EXPECT_FALSE(g_bHookInstalled);
 
 		GiveBackReceiveSlot(g_pfnSavedAbove); // the other module leaves
 		scripted_receive::Play({{0, {10, 0, 0, 1}, 1}});
 		EXPECT_EQ(scripted_receive::EngineReceive(), 0);
 		EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
-		EXPECT_FALSE(g_bHookInChain);
+		EXPECT_FALSE(g_HookLink.IsInChain());
 	}
 	LibraryPinSeam::Reset();
 }

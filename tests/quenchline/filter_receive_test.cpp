@@ -299,7 +299,7 @@ protected:
 	{
 		*g_pVCR = m_SavedTable;
 		g_pfnSavedReceive = nullptr;
-		g_bFilterInChain = false;
+		g_bFilterActive = false;
 		g_bFilterTransparent = false;
 	}
 
@@ -328,7 +328,7 @@ TEST_F(FilterBeneathAnotherHook, UnloadLeavesItForwardingUntilItHoldsTheSlot)
 	GiveBackReceiveSlot(g_pfnSavedAbove); // the other module leaves
 	EXPECT_EQ(ThroughSlot({{0, A}, {40}}), 0);
 	EXPECT_EQ(Slot(), "base");
-	EXPECT_FALSE(g_bFilterInChain);
+	EXPECT_FALSE(g_FilterLink.IsInChain());
 	EXPECT_EQ(g_OffenderRegistry.Count(), 0);
 }
 

@@ -67,7 +67,7 @@ TEST(QuenchlineUnloadPin, WithoutAPinTheLibraryIsHeldOrTheSlotIsGivenBackWithOne
 		EXPECT_EQ(LibraryPinSeam::pins, step.pins);
 		EXPECT_EQ(LibraryPinSeam::holds, step.holds);
 		EXPECT_EQ(Slot(), step.slot);
-		EXPECT_EQ(g_bFilterInChain, step.filterInChain);
+		EXPECT_EQ(g_FilterLink.IsInChain(), step.filterInChain);
 		EXPECT_EQ(IsOwnLibraryPinned(), step.kept);
 
 		// Whatever the slot leads to still works.
@@ -81,11 +81,11 @@ TEST(QuenchlineUnloadPin, WithoutAPinTheLibraryIsHeldOrTheSlotIsGivenBackWithOne
 		ReceiveScript::Play({{40, "192.0.2.1"}});
 		EXPECT_EQ(call.Through(ReadReceiveSlot()), 40);
 		EXPECT_EQ(Slot(), "base");
-		EXPECT_FALSE(g_bFilterInChain);
+		EXPECT_FALSE(g_FilterLink.IsInChain());
 	}
 	*g_pVCR = savedTable;
 	g_pfnSavedReceive = nullptr;
-	g_bFilterInChain = false;
+	g_bFilterActive = false;
 	g_bFilterTransparent = false;
 	LibraryPinSeam::Reset();
 }

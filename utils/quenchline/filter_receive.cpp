@@ -7,8 +7,9 @@
 #include "platform_sockets.h"
 
 ReceiveHook g_pfnSavedReceive = nullptr;
-bool g_bFilterInChain = false;
+bool g_bFilterActive = false;
 bool g_bFilterTransparent = false;
+CReceiveChainLink g_FilterLink(FilterReceive, g_pfnSavedReceive, g_bFilterActive, g_bFilterTransparent);
 
 namespace
 {
@@ -36,27 +37,12 @@ void RecordEmptyDatagram(const struct sockaddr *from)
 	}
 	g_OffenderRegistry.CountBlockedPacket();
 }
-
-void LeaveChain()
-{
-	g_bFilterInChain = false;
-	g_bFilterTransparent = false;
-}
-
-// Once the slot holds the filter again nothing above calls it any more, and it can leave.
-int ForwardWhileLeaving(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
-{
-	const ReceiveHook pfnSaved = g_pfnSavedReceive;
-	if (GiveBackReceiveSlotIfOnTop(FilterReceive, pfnSaved))
-		LeaveChain();
-	return pfnSaved(s, buf, len, flags, from, fromlen);
-}
 } // namespace
 
 int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
 	if (g_bFilterTransparent)
-		return ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
+		return g_FilterLink.ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
 	if (qln_enable.GetInt() == 0)
 		return g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 
@@ -75,27 +61,11 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 
 void InstallFilter()
 {
-	if (!g_bFilterInChain && ReadReceiveSlot() != FilterReceive)
-		g_pfnSavedReceive = TakeOverReceiveSlot(FilterReceive);
-	g_bFilterInChain = true;
-	g_bFilterTransparent = false;
-}
-
-void ForceSavedReceiveBack()
-{
-	GiveBackReceiveSlot(g_pfnSavedReceive);
-	LeaveChain();
+	g_FilterLink.Enable();
 }
 
 bool RestoreSavedReceive()
 {
-	if (!g_bFilterInChain)
-		return true;
-	if (GiveBackReceiveSlotIfOnTop(FilterReceive, g_pfnSavedReceive))
-	{
-		LeaveChain();
-		return true;
-	}
-	g_bFilterTransparent = true;
-	return false;
+	g_FilterLink.Disable();
+	return !g_FilterLink.LeaveIfOnTop();
 }

@@ -3,12 +3,14 @@
 #ifndef QUENCHLINE_FILTER_RECEIVE_H
 #define QUENCHLINE_FILTER_RECEIVE_H
 
-#include "receive_slot.h"
+#include "receive_chain_link.h"
 
 // Held the receive slot when the filter went in; null until then.
 extern ReceiveHook g_pfnSavedReceive;
-// FilterReceive is in the receive chain: the slot holds it, or a hook above calls it.
-extern bool g_bFilterInChain;
+// The filter's link in the receive chain (receive_chain_link.h), over the two flags below.
+extern CReceiveChainLink g_FilterLink;
+// InstallFilter has put FilterReceive into the chain and nothing has asked it to leave.
+extern bool g_bFilterActive;
 // Asked to leave while another hook sat above it, the filter stays in the chain and only
 // forwards to the saved function, until a receive finds it in the slot again.
 extern bool g_bFilterTransparent;
@@ -30,8 +32,5 @@ void InstallFilter();
 // hook the filter stays in the chain, transparent; the result is then false and the caller
 // must keep the library in memory. Before any install there is nothing to give back.
 bool RestoreSavedReceive();
-// Writes the saved function into the slot whatever it holds, taking any hook above the
-// filter out of the receive path with it, and leaves the chain.
-void ForceSavedReceiveBack();
 
 #endif // QUENCHLINE_FILTER_RECEIVE_H

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "offender_registry.h"
+#include "platform.h"
 #include "tier0/memalloc.h"
 
 OffenderRegistry g_OffenderRegistry;
@@ -38,7 +39,7 @@ unsigned int MixBits(unsigned int h)
 // the cycle counter at the moment the index is (re)started, and where the registry lies.
 unsigned int MakeHashSeed(const void *pSalt)
 {
-	const unsigned long long cycles = __builtin_ia32_rdtsc();
+	const unsigned long long cycles = ReadCycleCounter();
 	const uintptr_t salt = reinterpret_cast<uintptr_t>(pSalt);
 	return MixBits(static_cast<unsigned int>(cycles) ^ static_cast<unsigned int>(cycles >> 32) ^
 		static_cast<unsigned int>(salt));

@@ -59,12 +59,8 @@ void CEmptyServerPlugin::Unload()
 	// host's unload of the library. When nothing can keep the library in memory, the hooks
 	// above go out of the receive path with the filter, so that the slot cannot lead into
 	// the unloaded code.
-	if (!RestoreSavedReceive() && !PinOwnLibrary("Quenchline"))
-	{
-		ForceSavedReceiveBack();
-		Warning("Quenchline: its library cannot be kept in memory beneath another receive hook; "
-				"the receive slot goes back to the function Quenchline replaced, without the hooks above it\n");
-	}
+	RestoreSavedReceive();
+	g_FilterLink.PrepareUnload("Quenchline", UNKEPT_LIBRARY_TAKES_SLOT_BACK);
 	// A pinned library outlives every unload, while the host drops its items each time.
 	if (IsOwnLibraryPinned())
 		NoteConsoleItemsDropped();
