@@ -59,8 +59,9 @@ void CheckCommand(const std::string &piece)
 		Require(command.argv == PlainWords(piece), "without quotes the words are the blank-separated ones");
 }
 
-void Discard(SpewType_t, const char *)
+SpewRetval_t Discard(SpewType_t, const char *)
 {
+	return SPEW_CONTINUE;
 }
 
 // Reads text as the console does and checks each line; returns the lines kept.
