@@ -7,7 +7,7 @@
 
 #include "attacker_list.h"
 #include "count_receive.h"
-#include "support/heap_statistics.h"
+#include "heap_statistics.h"
 #include "support/substitute_receive.h"
 
 using namespace bench_support;

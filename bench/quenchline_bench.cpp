@@ -5,8 +5,8 @@
 
 #include "console_items.h"
 #include "filter_receive.h"
+#include "heap_statistics.h"
 #include "offender_registry.h"
-#include "support/heap_statistics.h"
 #include "support/substitute_receive.h"
 
 using namespace bench_support;

@@ -24,7 +24,7 @@
 #include "filter_receive.h"
 #include "local_time_playback.h"
 #include "offender_registry.h"
-#include "receive_script.h"
+#include "scripted_receive.h"
 #include "sender_pool.h"
 #include "server_plugin.h"
 #include "temp_dir.h"

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "awaited.h"
+#include "mirewatch_texts.h"
+#include "quenchline_texts.h"
 #include "testbed_session.h"
 
 namespace
@@ -16,22 +19,6 @@ namespace
 using Rows = std::vector<std::pair<std::string, int>>;
 
 const char *const kFixedTime = "2024-03-07 21:05:02";
-
-// Runs command until its output contains wanted; a flood that has been sent may still be
-// on its way through the system's queues for a moment.
-std::string RunUntil(TestbedSession &testbed, const std::string &command, const std::string &wanted)
-{
-	std::string text;
-	for (int attempt = 0; attempt < 200; ++attempt)
-	{
-		text = testbed.Run(command);
-		if (text.find(wanted) != std::string::npos)
-			return text;
-		testbed.Run("wait 25");
-	}
-	ADD_FAILURE() << command << " never printed " << wanted << "; last:\n" << text;
-	return text;
-}
 
 std::vector<std::string> ReadLines(const std::filesystem::path &path)
 {
@@ -76,7 +63,7 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 	Rows recorded;
 	for (int i = 0; i < 2048; ++i)
 		recorded.emplace_back(SourceAddress("127.1.0.1", i), 2);
-	EXPECT_EQ(RunUntil(testbed, "qln_status", "Blocked 4200 packets total."), QlnStatus(true, recorded, 4200));
+	EXPECT_EQ(Awaited(testbed, "qln_status", "Blocked 4200 packets total."), QlnStatus(true, recorded, 4200));
 	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(0, 0, 0));
 	// Installed above quenchline, mirewatch sees only what quenchline lets through.
 	EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {}));
@@ -89,7 +76,7 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 	// With quenchline transparent, mirewatch counts the empty datagrams and reports 25 bytes.
 	EXPECT_EQ(testbed.Run("qln_enable 0"), "");
 	testbed.Flood({"--sources", "3", "--first", "127.2.0.1", "--count", "6"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "6 datagrams")), NetStats(0, 6, 150));
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "6 datagrams")), NetStats(0, 6, 150));
 	EXPECT_EQ(testbed.Run("mire_status"),
 		MireStatus(true, {{"127.2.0.1", 2}, {"127.2.0.2", 2}, {"127.2.0.3", 2}}));
 	EXPECT_EQ(testbed.Run("qln_status"), QlnStatus(false, recorded, 4200));
@@ -101,9 +88,9 @@ TEST(TestbedIntegration, WithoutModulesEmptyDatagramsReachTheEngine)
 {
 	TestbedSession testbed;
 	testbed.Flood({"--sources", "3000", "--count", "3000", "--rate", "10000"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "3000 datagrams")), NetStats(3000, 0, 0));
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "3000 datagrams")), NetStats(3000, 0, 0));
 	const std::string sent = testbed.Flood({"--sources", "2", "--count", "4", "--payload", "10"});
-	const std::string received = RunUntil(testbed, "net_stats", "3004 datagrams");
+	const std::string received = Awaited(testbed, "net_stats", "3004 datagrams");
 	EXPECT_EQ(FirstLine(received), NetStats(3000, 4, 40));
 	// Every payload arrived as it was sent: the engine's digest is the flood's.
 	const size_t digestAt = sent.find("payload digest ");
@@ -129,14 +116,14 @@ TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
 		EXPECT_TRUE(std::regex_match(print, std::regex("Loaded plugins:\n-+\n0: \"Quenchline, [^\"\n]+\"\n-+\n"))) << print;
 		testbed.Flood({"--sources", "2", "--first", "127.3.0.1"});
 		// The total starts from 0 again: the library really left memory at the unload.
-		EXPECT_EQ(RunUntil(testbed, "qln_status", "Blocked 2 packets"),
+		EXPECT_EQ(Awaited(testbed, "qln_status", "Blocked 2 packets"),
 			QlnStatus(true, {{"127.3.0.1", 1}, {"127.3.0.2", 1}}, 2));
 		// Pausing changes nothing for quenchline: it goes on filtering.
 		EXPECT_EQ(testbed.Run("plugin_pause 0\nplugin_pause 0"), "Paused plugin 0\nPlugin 0 is paused already\n");
 		const std::string paused = testbed.Run("plugin_print");
 		EXPECT_TRUE(std::regex_match(paused, std::regex("Loaded plugins:\n-+\n0: \"Quenchline, [^\"\n]+\" \\(paused\\)\n-+\n"))) << paused;
 		testbed.Flood({"--sources", "1", "--first", "127.3.0.1"});
-		EXPECT_NE(RunUntil(testbed, "qln_status", "Blocked 3 packets").find("127.3.0.1         2"), std::string::npos);
+		EXPECT_NE(Awaited(testbed, "qln_status", "Blocked 3 packets").find("127.3.0.1         2"), std::string::npos);
 		EXPECT_EQ(testbed.Run("plugin_unpause 0\nplugin_unpause 0"), "Unpaused plugin 0\nPlugin 0 is not paused\n");
 		EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 		EXPECT_EQ(testbed.Run("qln_status\ncvarlist"), "Unknown command \"qln_status\"\n0 console items\n");
@@ -149,7 +136,7 @@ TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
 			<< list;
 		testbed.Run("net_stats reset");
 		testbed.Flood({"--sources", "2", "--first", "127.4.0.1"});
-		EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "2 datagrams")), NetStats(0, 2, 50));
+		EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "2 datagrams")), NetStats(0, 2, 50));
 		EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {{"127.4.0.1", 1}, {"127.4.0.2", 1}}));
 		EXPECT_EQ(testbed.Run("meta unload " + id), "[-] Mirewatch - Disable\nPlugin " + id + " unloaded.\n");
 		EXPECT_EQ(testbed.Run("mire_status\ncvarlist"), "Unknown command \"mire_status\"\n0 console items\n");
@@ -164,15 +151,15 @@ TEST(TestbedIntegration, UnloadingOutOfOrderKeepsTheChainWorking)
 	// quenchline, below mirewatch_mm in the chain, stays there passing everything through.
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	testbed.Flood({"--sources", "2"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "2 datagrams")), NetStats(0, 2, 50));
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "2 datagrams")), NetStats(0, 2, 50));
 	EXPECT_EQ(testbed.Run("mire_enable 0"), "[-] Mirewatch - Disable\n");
 	testbed.Flood({"--sources", "2"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "4 datagrams")), NetStats(2, 2, 50));
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "4 datagrams")), NetStats(2, 2, 50));
 	EXPECT_EQ(testbed.Run("meta unload 1"), "Plugin 1 unloaded.\n");
 	// Loaded again, quenchline filters again.
 	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")).rfind("Loaded plugin 0: ", 0), 0u);
 	testbed.Flood({"--sources", "3"});
-	EXPECT_NE(RunUntil(testbed, "qln_status", "Blocked 3 packets total.").find("127.1.0.3         1"), std::string::npos);
+	EXPECT_NE(Awaited(testbed, "qln_status", "Blocked 3 packets total.").find("127.1.0.3         1"), std::string::npos);
 	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(2, 2, 50));
 	EXPECT_EQ(testbed.Quit(), 0);
 }
@@ -190,7 +177,7 @@ TEST(TestbedIntegration, AReloadAfterAPinnedUnloadStartsFromTheDefaults)
 		"\"qln_enable\" = \"1\" ( def. \"1\" )\n - Enables the Quenchline plugin\n"
 		"\"qln_log\" = \"0\" ( def. \"0\" )\n - Enables logging of new attackers to file\n");
 	testbed.Flood({"--sources", "2", "--first", "127.5.0.1"});
-	EXPECT_EQ(RunUntil(testbed, "qln_status", "Blocked 2 packets"),
+	EXPECT_EQ(Awaited(testbed, "qln_status", "Blocked 2 packets"),
 		QlnStatus(true, {{"127.5.0.1", 1}, {"127.5.0.2", 1}}, 2));
 	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(0, 0, 0));
 	EXPECT_EQ(testbed.Quit(), 0);
@@ -225,7 +212,7 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 	// One switch for both copies: with it off, empty datagrams reach the engine.
 	testbed.Run("qln_enable 0");
 	testbed.Flood({"--sources", "2"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "2 datagrams")), NetStats(2, 0, 0));
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "2 datagrams")), NetStats(2, 0, 0));
 	EXPECT_EQ(testbed.Run("qln_status").rfind("Plugin diabled.\n", 0), 0u);
 
 	const std::string own = "\" holds its own value again: the one it followed was unregistered\n";
@@ -258,13 +245,13 @@ TEST(TestbedIntegration, AModuleThatLeavesItsFunctionInTheSlotCannotBringTheServ
 	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
 		"Loaded plugin 0: \"Keeps the receive slot\"\n");
 	testbed.Flood({"--sources", "1"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "1 datagrams")), NetStats(1, 0, 0));
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "1 datagrams")), NetStats(1, 0, 0));
 	// Its function stays in the slot after its library has gone; the engine must not call it.
 	EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"),
 		"Unloaded plugin 0\n"
 		"The receive slot held a function of an unloaded module; the engine's own receive is back in it\n");
 	testbed.Flood({"--sources", "2"});
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "3 datagrams")), NetStats(3, 0, 0));
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "3 datagrams")), NetStats(3, 0, 0));
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 
@@ -367,13 +354,13 @@ TEST(TestbedIntegration, FloodBuiltBesideTheTestbedSendsOrSaysWhyNot)
 	single.insert(single.end(), {Config().launchedFlood, "--port", port, "--first", "127.0.0.1", "--count", "5"});
 	const Finished one = RunToEnd(single);
 	EXPECT_EQ(one.exitCode, 0) << one.output;
-	EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "5 datagrams")), NetStats(5, 0, 0));
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "5 datagrams")), NetStats(5, 0, 0));
 
 	std::vector<std::string> many = Config().launcher;
 	many.insert(many.end(), {Config().launchedFlood, "--port", port, "--sources", "3", "--quiet"});
 	const Finished three = RunToEnd(many);
 	if (three.exitCode == 0)
-		EXPECT_EQ(FirstLine(RunUntil(testbed, "net_stats", "8 datagrams")), NetStats(8, 0, 0));
+		EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "8 datagrams")), NetStats(8, 0, 0));
 	else
 	{
 		// Under Wine every datagram leaves from 127.0.0.1; flood refuses before sending.

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "mirewatch_texts.h"
+
 namespace load_order
 {
-namespace
-{
-const char kEnableLine[] = "[-] Mirewatch - Enable\n";
-const char kDisableLine[] = "[-] Mirewatch - Disable\n";
-} // namespace
-
 const char *ShortName(Step step)
 {
 	switch (step)
@@ -117,24 +113,24 @@ std::vector<std::string> ChainModel::Apply(Step step)
 		m_mirewatch.loaded = m_mirewatch.resident = true;
 		m_mireEnable = 1;
 		Install(Module::Mirewatch);
-		printed.push_back(kEnableLine);
+		printed.push_back(kMireEnableText);
 		break;
 	case Step::UnloadMirewatch:
 		if (m_mirewatch.active)
-			printed.push_back(kDisableLine);
+			printed.push_back(kMireDisableText);
 		Deactivate(Module::Mirewatch);
 		Unload(Module::Mirewatch);
 		break;
 	case Step::MireEnableOff:
 		m_mireEnable = 0;
 		if (m_mirewatch.active)
-			printed.push_back(kDisableLine);
+			printed.push_back(kMireDisableText);
 		Deactivate(Module::Mirewatch);
 		break;
 	case Step::MireEnableOn:
 		m_mireEnable = 1;
 		if (!m_mirewatch.active)
-			printed.push_back(kEnableLine);
+			printed.push_back(kMireEnableText);
 		Install(Module::Mirewatch);
 		break;
 	}

@@ -1,4 +1,4 @@
-# The testbed load-order driver (see tests/integration/driver.cmake). Included by this
+# The testbed load-order driver (see tests/support/testbed_driver.cmake). Included by this
 # folder's build file and by the native helper build of the Windows tree.
 add_testbed_driver(testbed_load_order_tests
   ${CMAKE_CURRENT_LIST_DIR}/chain_model.cpp

@@ -90,9 +90,9 @@ TEST_P(MirewatchOddReceive, ResultAndSenderFollowTheRecordBytes)
 	g_ReportedLength = c.length;
 	scripted_receive::Play({{c.result, {192, 0, 2, 7}, 27005}});
 	char buffer[64];
-	scripted_receive::SenderRecord sender = {};
+	SenderRecord sender = {};
 	int senderLength = sizeof(sender.bytes);
-	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, buffer, sizeof(buffer), 0, sender.Address(), &senderLength), c.expected);
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, buffer, sizeof(buffer), 0, sender.Pointer(), &senderLength), c.expected);
 	EXPECT_EQ(senderLength, c.length.value_or(sizeof(sender.bytes)));
 	Lines status = {kEnableLine, kHeaderLine};
 	for (const std::string &row : c.rows)

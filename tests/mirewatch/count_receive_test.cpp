@@ -95,16 +95,16 @@ TEST_F(CountReceiveTest, CallsSavedFunctionOnceWithItsArgumentsAndWritesOnlyTheR
 	InstallHook();
 
 	char buffer[32] = {};
-	scripted_receive::SenderRecord sender = {};
+	SenderRecord sender = {};
 	int senderLength = 16;
-	EXPECT_EQ(g_pVCR->Hook_recvfrom(3, buffer, sizeof(buffer), 2, sender.Address(), &senderLength), 25);
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(3, buffer, sizeof(buffer), 2, sender.Pointer(), &senderLength), 25);
 
 	EXPECT_EQ(g_nSeenCalls, 1);
 	EXPECT_EQ(g_Seen.s, 3);
 	EXPECT_EQ(g_Seen.buf, buffer);
 	EXPECT_EQ(g_Seen.len, 32);
 	EXPECT_EQ(g_Seen.flags, 2);
-	EXPECT_EQ(g_Seen.from, sender.Address());
+	EXPECT_EQ(g_Seen.from, sender.Pointer());
 	EXPECT_EQ(g_Seen.fromlen, &senderLength);
 	EXPECT_EQ(std::string(buffer, sizeof(buffer)), std::string(25, '\0') + std::string(7, 'm'));
 	const unsigned char expected[16] = {2, 0, 0x69, 0x87, 192, 0, 2, 44, 9, 9, 9, 9, 9, 9, 9, 9};
@@ -132,9 +132,9 @@ TEST_P(CountReceiveBuffer, EmptyDatagramIsReportedAsZeroBytesThatFitTheBuffer)
 	Play({{0, {10, 0, 0, 1}, 1}});
 	char buffer[64];
 	std::memset(buffer, 'q', sizeof(buffer)); // a 25-byte query left by the datagram before
-	scripted_receive::SenderRecord sender = {};
+	SenderRecord sender = {};
 	int senderLength = sizeof(sender.bytes);
-	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, buffer, GetParam().length, 0, sender.Address(), &senderLength),
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, buffer, GetParam().length, 0, sender.Pointer(), &senderLength),
 		GetParam().result);
 	EXPECT_EQ(std::string(buffer, sizeof(buffer)),
 		std::string(GetParam().zeroed, '\0') + std::string(sizeof(buffer) - GetParam().zeroed, 'q'));
@@ -150,10 +150,10 @@ INSTANTIATE_TEST_SUITE_P(Lengths, CountReceiveBuffer,
 TEST_F(CountReceiveTest, EmptyDatagramIntoNoBufferIsReportedAsNothingAndStillCounted)
 {
 	Play({{0, {10, 0, 0, 1}, 1}, {40, {10, 0, 0, 1}, 1}});
-	scripted_receive::SenderRecord sender = {};
+	SenderRecord sender = {};
 	int senderLength = sizeof(sender.bytes);
-	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, nullptr, 64, 0, sender.Address(), &senderLength), 0);
-	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, nullptr, 64, 0, sender.Address(), &senderLength), 40);
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, nullptr, 64, 0, sender.Pointer(), &senderLength), 0);
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, nullptr, 64, 0, sender.Pointer(), &senderLength), 40);
 	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 1"});
 }
 

@@ -60,7 +60,7 @@ std::string Row(const SenderAddress &sender, int packets)
 struct CallerSide
 {
 	char buffer[64];
-	scripted_receive::SenderRecord record;
+	SenderRecord record;
 	int fromlen;
 
 	std::string Bytes() const
@@ -204,7 +204,8 @@ Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool wa
 	const int flags = choices.OneIn(4) ? 2 : 0;
 
 	CallerSide caller;
-	std::memset(&caller, 0x5A, sizeof(caller));
+	std::memset(caller.buffer, 0x5A, sizeof(caller.buffer));
+	std::memset(caller.record.bytes, 0x5A, sizeof(caller.record.bytes));
 	caller.fromlen = choices.OneIn(2) ? 16 : 128;
 	CallerSide reference = caller;
 
@@ -216,7 +217,7 @@ Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool wa
 		m_Tally.Note("receive calls without a sender record");
 
 	scripted_receive::Play({step});
-	const int actual = g_pVCR->Hook_recvfrom(s, caller.buffer, len, flags, hasRecord ? caller.record.Address() : nullptr,
+	const int actual = g_pVCR->Hook_recvfrom(s, caller.buffer, len, flags, hasRecord ? caller.record.Pointer() : nullptr,
 		hasLength ? &caller.fromlen : nullptr);
 	const std::vector<std::string> reached = scripted_receive::g_Calls;
 	const size_t sizeBefore = m_Model->Size();
@@ -234,7 +235,7 @@ Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool wa
 	// The engine's function alone, given the same: the counter must leave its answer as
 	// it stands in the caller's buffer and records, but for the zeros it reports.
 	scripted_receive::Play({step});
-	scripted_receive::Base(s, reference.buffer, len, flags, hasRecord ? reference.record.Address() : nullptr,
+	scripted_receive::Base(s, reference.buffer, len, flags, hasRecord ? reference.record.Pointer() : nullptr,
 		hasLength ? &reference.fromlen : nullptr);
 	std::memset(reference.buffer, 0, expected.zeroed);
 

@@ -12,8 +12,8 @@
 #include "filter_receive.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
-#include "receive_script.h"
-#include "sender_address.h"
+#include "scripted_receive.h"
+#include "sender_record.h"
 #include "server_plugin.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "filter_receive_driver.h"
 #include "offender_registry.h"
 #include "model_checks.h"
-#include "sender_address.h"
+#include "sender_record.h"
 #include "tier0/dbg.h"
 
 namespace

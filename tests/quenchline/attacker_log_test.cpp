@@ -17,7 +17,7 @@
 #include "console_capture.h"
 #include "fake_engine_server.h"
 #include "local_time_playback.h"
-#include "sender_address.h"
+#include "sender_record.h"
 #include "server_plugin.h"
 #include "temp_dir.h"
 

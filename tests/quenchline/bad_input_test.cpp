@@ -25,14 +25,6 @@ const std::string A = "192.0.2.1";
 const std::string B = "198.51.100.2";
 const std::string kLineForB = "[03/07/24 09:05:02 PM] Blocked 198.51.100.2." + kLineEnd;
 
-// One row of the qln_status listing.
-std::string Row(const std::string &address, int occurrences)
-{
-	char row[64];
-	std::snprintf(row, sizeof(row), "%-16s  %-9i\n", address.c_str(), occurrences);
-	return row;
-}
-
 // The engine's receive playing the script, then reporting this address length when set.
 std::optional<int> g_ReportedLength;
 int ScriptWithLength(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
@@ -80,7 +72,7 @@ TEST_P(QuenchlineReceiveResult, EndsTheCallUnchangedAfterCountingTheEmptyOnes)
 	script.push_back({result, B});
 	EXPECT_EQ(ReceiveThroughSlot(script), result);
 	EXPECT_EQ(ReceiveScript::Calls().size(), static_cast<size_t>(empties) + 1);
-	EXPECT_EQ(Run("qln_status"), StatusText(true, empties > 0 ? Row(A, empties) : "", empties));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, empties > 0 ? QlnStatusRow(A, empties) : "", empties));
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, QuenchlineReceiveResult,
@@ -99,7 +91,7 @@ TEST_P(QuenchlineShortAddressLength, SenderIsStillItsAddressBytes)
 	ReceiveCall call;
 	EXPECT_EQ(call.Through(g_pVCR->Hook_recvfrom), -1);
 	EXPECT_EQ(call.fromlen, GetParam());
-	EXPECT_EQ(Run("qln_status"), StatusText(true, Row(A, 2) + Row(B, 1), 3));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, QlnStatusRow(A, 2) + QlnStatusRow(B, 1), 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, QuenchlineShortAddressLength, testing::Values(7, 4, 2, 0, -1));
@@ -137,7 +129,7 @@ TEST_P(QuenchlineSwitchText, EnableFiltersWhileItsValueIsNotZero)
 	Set("qln_enable", GetParam().text.c_str());
 	EXPECT_EQ(ReceiveThroughSlot({{0, A}, {-1}}), GetParam().nonZero ? -1 : 0);
 	EXPECT_EQ(Run("qln_status"),
-		StatusText(GetParam().nonZero, GetParam().nonZero ? Row(A, 1) : "", GetParam().nonZero ? 1 : 0));
+		QlnStatusText(GetParam().nonZero, GetParam().nonZero ? QlnStatusRow(A, 1) : "", GetParam().nonZero ? 1 : 0));
 }
 
 TEST_P(QuenchlineSwitchText, LogWritesALineWhileItsValueIsNotZero)
@@ -200,7 +192,7 @@ TEST_P(QuenchlineUnwritableLog, LosesTheLineQuietlyAndRecordsTheSender)
 	GetParam().mend(LogFile());
 	EXPECT_EQ(ReceiveThroughSlot({{0, A}, {0, B}, {-1}}), -1);
 	EXPECT_EQ(ReadBytes(LogFile()), before + kLineForB);
-	EXPECT_EQ(Run("qln_status"), StatusText(true, Row(A, 2) + Row(B, 1), 3));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, QlnStatusRow(A, 2) + QlnStatusRow(B, 1), 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, QuenchlineUnwritableLog, testing::ValuesIn(kLogFailures),

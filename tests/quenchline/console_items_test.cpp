@@ -60,7 +60,7 @@ TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 	ASSERT_NE(pStatus, nullptr);
 	m_Console.Clear();
 	abi::Dispatch(pStatus);
-	EXPECT_EQ(m_Console.messages, StatusText(false, "", 0));
+	EXPECT_EQ(m_Console.messages, QlnStatusText(false, "", 0));
 
 	// A variable of the same name from elsewhere follows the module's, as the real
 	// registry joins them; a command under a variable's name is refused.
@@ -122,7 +122,7 @@ TEST_P(ConsoleAccess, CommandsRunOnlyForTheConsoleOrListenServerHost)
 {
 	const AccessCase &c = GetParam();
 	ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}});
-	const std::string recorded = StatusText(true, "192.0.2.1         1        \n", 1);
+	const std::string recorded = QlnStatusText(true, "192.0.2.1         1        \n", 1);
 
 	Factories::engineServer.dedicated = c.dedicated;
 	SetCommandClient(c.commandClient);
@@ -132,7 +132,7 @@ TEST_P(ConsoleAccess, CommandsRunOnlyForTheConsoleOrListenServerHost)
 
 	Factories::engineServer.dedicated = true;
 	SetCommandClient(-1);
-	EXPECT_EQ(Run("qln_status"), c.runs ? StatusText(true, "", 1) : recorded);
+	EXPECT_EQ(Run("qln_status"), c.runs ? QlnStatusText(true, "", 1) : recorded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, ConsoleAccess,
@@ -160,7 +160,7 @@ class ConsoleStatusSwitch : public ConsoleItems, public testing::WithParamInterf
 TEST_P(ConsoleStatusSwitch, HeaderFollowsTheIntegerValueOfQlnEnable)
 {
 	Set("qln_enable", GetParam().enable);
-	EXPECT_EQ(Run("qln_status"), StatusText(GetParam().enabled, "", 0));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(GetParam().enabled, "", 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConsoleStatusSwitch,
@@ -171,13 +171,13 @@ TEST_F(ConsoleItems, StatusListsSendersInFirstSeenOrderAndResetKeepsTotal)
 {
 	ReceiveThroughSlot({{0, "10.0.0.1"}, {0, "203.0.113.45"}, {0, "10.0.0.1"}, {0, "192.0.2.200"}, {0, "10.0.0.1"},
 		{0, "203.0.113.45"}, {0, "10.0.0.1"}, {0, "10.0.0.1"}, {-1}});
-	EXPECT_EQ(Run("qln_status"), StatusText(true,
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true,
 									 "10.0.0.1          5        \n"
 									 "203.0.113.45      2        \n"
 									 "192.0.2.200       1        \n",
 									 8));
 	EXPECT_EQ(Run("qln_reset"), "");
-	EXPECT_EQ(Run("qln_status"), StatusText(true, "", 8));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "", 8));
 }
 
 TEST_F(ConsoleItems, EnableSwitchTakesEffectAtTheNextReceive)
@@ -186,6 +186,6 @@ TEST_F(ConsoleItems, EnableSwitchTakesEffectAtTheNextReceive)
 	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}}), 0);
 	Set("qln_enable", "1");
 	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}}), -1);
-	EXPECT_EQ(Run("qln_status"), StatusText(true, "192.0.2.1         1        \n", 1));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         1        \n", 1));
 }
 } // namespace

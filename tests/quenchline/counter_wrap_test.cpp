@@ -10,7 +10,7 @@
 #include "fake_engine_server.h"
 #include "filter_receive.h"
 #include "offender_registry.h"
-#include "receive_script.h"
+#include "scripted_receive.h"
 #include "server_plugin.h"
 
 namespace

@@ -26,6 +26,6 @@ TEST_F(EndToEnd, EmptyDatagramIsSwallowedLoggedRecordedAndListed)
 	EXPECT_EQ(ReadBytes(gameDir.path / "addons" / "qln" / "log.txt"),
 		"[03/07/24 09:05:02 PM] Blocked 198.51.100.7." + kLineEnd);
 	SetCommandClient(-1);
-	EXPECT_EQ(Run("qln_status"), StatusText(true, "198.51.100.7      1        \n", 1));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "198.51.100.7      1        \n", 1));
 }
 } // namespace

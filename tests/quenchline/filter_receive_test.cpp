@@ -12,7 +12,7 @@
 #include "local_time_playback.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
-#include "receive_script.h"
+#include "scripted_receive.h"
 #include "server_plugin.h"
 #include "temp_dir.h"
 

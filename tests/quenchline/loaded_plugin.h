@@ -16,7 +16,8 @@
 #include "icvar.h"
 #include "interface.h"
 #include "raw_slot.h"
-#include "receive_script.h"
+#include "quenchline_texts.h"
+#include "scripted_receive.h"
 #include "recording_cvar.h"
 #include "tier0/vcr.h"
 
@@ -148,11 +149,3 @@ protected:
 	CreateInterfaceFn m_pfnCreateInterface = nullptr;
 	void *m_pPlugin = nullptr;
 };
-
-// What qln_status prints around its rows.
-inline std::string StatusText(bool bEnabled, const std::string &rows, int total)
-{
-	return std::string(bEnabled ? "Plugin enabled.\n" : "Plugin diabled.\n - Use qln_enable CVAR to enable.\n") +
-		"Blocked IPs:\n   IP Address   | Occurences\n----------------+-----------\n" + rows + "\nBlocked " +
-		std::to_string(total) + " packets total.\n";
-}

@@ -4,7 +4,7 @@
 
 #include "allocator_substitute.h"
 #include "offender_registry.h"
-#include "sender_address.h"
+#include "sender_record.h"
 #include "tier0/memalloc_stats.h"
 
 namespace

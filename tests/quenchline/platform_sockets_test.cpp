@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform_sockets.h"
-#include "sender_address.h"
+#include "sender_record.h"
 
 namespace
 {

@@ -107,7 +107,7 @@ TEST_F(ServerPluginLifecycle, SecondLoadEmptiesRegistryAndSavesTheSlotAfresh)
 	g_pVCR->Hook_recvfrom = OtherReceive;
 
 	ASSERT_TRUE(Load());
-	EXPECT_EQ(Run("qln_status"), StatusText(true, "", 1));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "", 1));
 	g_OtherReceives = 0;
 	ReceiveCall call;
 	EXPECT_EQ(call.Through(g_pVCR->Hook_recvfrom), -1);
@@ -126,7 +126,7 @@ TEST_F(ServerPluginLifecycle, FailedLoadLeavesRegistryAndSlot)
 	Factories::withheld = {"VEngineRandom001"};
 	EXPECT_FALSE(Load());
 	EXPECT_EQ(g_pVCR->Hook_recvfrom, ReceiveScript::Receive);
-	EXPECT_EQ(Run("qln_status"), StatusText(true, "192.0.2.1         1        \n", 1));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         1        \n", 1));
 }
 
 TEST_F(ServerPluginLifecycle, CommandsRefuseQuietlyAfterLoadFoundNoEngineServer)
@@ -164,7 +164,7 @@ TEST_F(ServerPluginLifecycle, PauseLeavesTheFilterWorking)
 	Call<void>(m_pPlugin, SLOT_UNPAUSE);
 	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}}), -1);
 	SetCommandClient(-1);
-	EXPECT_EQ(Run("qln_status"), StatusText(true, "192.0.2.1         2        \n", 2));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         2        \n", 2));
 }
 
 TEST_F(ServerPluginLifecycle, ConsoleVariablesReportChangesThroughTheCvarOfLoad)
@@ -234,7 +234,7 @@ TEST_F(ServerPluginSlots, EngineEventsChangeNothing)
 
 	EXPECT_EQ(Call<int>(m_pPlugin, SLOT_COMMAND_CLIENT), -1);
 	EXPECT_NE(g_pVCR->Hook_recvfrom, ReceiveScript::Receive);
-	EXPECT_EQ(Run("qln_status"), StatusText(true, "", 0));
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "", 0));
 	EXPECT_EQ(m_Console.warnings, "");
 }
 } // namespace

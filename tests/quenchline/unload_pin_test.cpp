@@ -10,7 +10,7 @@
 #include "library_pin.h"
 #include "library_pin_seam.h"
 #include "offender_registry.h"
-#include "receive_script.h"
+#include "scripted_receive.h"
 #include "server_plugin.h"
 
 namespace

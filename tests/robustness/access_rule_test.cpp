@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "awaited.h"
+#include "quenchline_texts.h"
 #include "testbed_session.h"
 
 namespace

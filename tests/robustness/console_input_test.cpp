@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "awaited.h"
+#include "mirewatch_texts.h"
+#include "quenchline_texts.h"
 #include "testbed_session.h"
 
 namespace

@@ -59,8 +59,5 @@ struct Finished
 };
 Finished RunToEnd(const std::vector<std::string> &argv);
 
-// The texts the two modules print, built from their fixed formats.
-std::string QlnStatus(bool enabled, const std::vector<std::pair<std::string, int>> &rows, int total);
-std::string MireStatus(bool enabled, const std::vector<std::pair<std::string, int>> &rows);
 // Dotted text of the i-th address counting from first (both 127.x.y.z).
 std::string SourceAddress(const std::string &first, int i);

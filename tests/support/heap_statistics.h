@@ -1,4 +1,4 @@
-// What tier0's own allocator has handed out, read in this one place.
+// What tier0's own allocator has handed out, read in this one place (tests and benchmarks).
 #pragma once
 
 #include <cstddef>
@@ -19,4 +19,9 @@ inline HeapStatistics ReadHeapStatistics()
 inline size_t HeapBytesInUse()
 {
 	return ReadHeapStatistics().bytesInUse;
+}
+
+inline size_t HeapAllocations()
+{
+	return ReadHeapStatistics().allocations;
 }

@@ -25,19 +25,26 @@ inline std::string Dotted(unsigned int ip)
 		std::to_string(bytes[3]);
 }
 
-// Address record layout of the socket library for IPv4: family, port, address, padding.
+// Address record layout of the socket library for IPv4: family, port in network order,
+// the four address bytes, padding.
 struct SenderRecord
 {
-	unsigned char bytes[16] = {};
+	alignas(4) unsigned char bytes[16] = {};
 
 	void Set(const std::string &dotted, unsigned short port)
+	{
+		const unsigned int ip = Ip(dotted);
+		unsigned char address[4];
+		std::memcpy(address, &ip, sizeof(address));
+		Set(address, port);
+	}
+	void Set(const unsigned char (&address)[4], unsigned short port)
 	{
 		std::memset(bytes, 0, sizeof(bytes));
 		bytes[0] = 2; // AF_INET, little-endian on both targets
 		bytes[2] = static_cast<unsigned char>(port >> 8);
 		bytes[3] = static_cast<unsigned char>(port & 0xFF);
-		const unsigned int ip = Ip(dotted);
-		std::memcpy(bytes + 4, &ip, sizeof(ip));
+		std::memcpy(bytes + 4, address, sizeof(address));
 	}
 	std::string Address() const
 	{

@@ -8,6 +8,7 @@
 
 #include "dynamic_library.h"
 #include "eiface.h"
+#include "fake_engine_server.h"
 #include "interface.h"
 #include "raw_slot.h"
 #include "recording_cvar.h"
@@ -16,18 +17,7 @@
 // the game offers nothing.
 struct SubstituteFactories
 {
-	class EngineServer : public IVEngineServer
-	{
-	public:
-		bool SDK_THISCALL IsDedicatedServer() override { return true; }
-		void SDK_THISCALL GetGameDir(char *pGetDir, int maxlength) override
-		{
-			if (maxlength > 0)
-				pGetDir[0] = '\0';
-		}
-	};
-
-	static inline EngineServer engineServer;
+	static inline FakeEngineServer engineServer; // a dedicated server with an empty game directory
 	static inline RecordingCvar cvar;
 	static inline int opaqueInterface; // helpers, trace and random: asked for, never called here
 

@@ -19,6 +19,8 @@ public:
 	void SDK_THISCALL GetGameDir(char *pGetDir, int maxlength) override
 	{
 		gameDirSizes.push_back(maxlength);
+		if (maxlength <= 0)
+			return;
 		const size_t room = static_cast<size_t>(maxlength);
 		if (unterminated)
 		{

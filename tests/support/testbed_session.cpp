@@ -95,28 +95,6 @@ Finished RunToEnd(const std::vector<std::string> &argv)
 	return {code, process->Output()};
 }
 
-std::string QlnStatus(bool enabled, const std::vector<std::pair<std::string, int>> &rows, int total)
-{
-	std::string text = enabled ? "Plugin enabled.\n" : "Plugin diabled.\n - Use qln_enable CVAR to enable.\n";
-	text += "Blocked IPs:\n   IP Address   | Occurences\n----------------+-----------\n";
-	char row[64];
-	for (const auto &[address, count] : rows)
-	{
-		std::snprintf(row, sizeof(row), "%-16s  %-9i\n", address.c_str(), count);
-		text += row;
-	}
-	return text + "\nBlocked " + std::to_string(total) + " packets total.\n";
-}
-
-std::string MireStatus(bool enabled, const std::vector<std::pair<std::string, int>> &rows)
-{
-	std::string text = enabled ? "[-] Mirewatch - Enable\n" : "[-] Mirewatch - Disable\n";
-	text += " Attacker IP\t|\tPacket\n--------------------------------\n";
-	for (const auto &[address, count] : rows)
-		text += " " + address + "\t|\t" + std::to_string(count) + "\n";
-	return text + "--------------------------------\n";
-}
-
 std::string SourceAddress(const std::string &first, int i)
 {
 	return udp::FormatAddress(*udp::ParseAddress(first) + static_cast<std::uint32_t>(i));

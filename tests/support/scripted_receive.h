@@ -1,5 +1,7 @@
 // A substitute for the engine's receive function: plays back a script of results and
-// sender addresses, one step per call, and records what each call was given.
+// sender addresses, one step per call, and records what each call was given. The
+// quenchline tests call it directly; scripted_receive below puts it into the receive slot
+// beneath the modules, as the engine's own function or beneath another module's hook.
 #pragma once
 
 #include <algorithm>
@@ -10,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sender_address.h"
+#include "receive_slot.h"
+#include "sender_record.h"
 
 struct Datagram
 {
@@ -31,12 +34,15 @@ struct ReceivePointers
 class ReceiveScript
 {
 public:
-	static void Play(std::vector<Datagram> steps)
+	// With checkSamePointers, every call until the next Play must get the same buffer and
+	// records: the attempts of one receive.
+	static void Play(std::vector<Datagram> steps, bool checkSamePointers = true)
 	{
 		s_Steps = std::move(steps);
 		s_Next = 0;
 		s_Calls.clear();
 		s_First = {};
+		s_CheckSamePointers = checkSamePointers;
 	}
 
 	// "s len flags fromlen" for each call, fromlen as it arrived; "exhausted" past the end.
@@ -45,7 +51,8 @@ public:
 
 	static int Receive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 	{
-		CheckSamePointers(buf, from, fromlen);
+		if (s_CheckSamePointers)
+			CheckSamePointers(buf, from, fromlen);
 		s_Calls.push_back(std::to_string(s) + " " + std::to_string(len) + " " + std::to_string(flags) + " " +
 			(fromlen != nullptr ? std::to_string(*fromlen) : "-"));
 		if (s_Next >= s_Steps.size())
@@ -87,6 +94,7 @@ private:
 	static inline size_t s_Next = 0;
 	static inline std::vector<std::string> s_Calls;
 	static inline ReceivePointers s_First;
+	static inline bool s_CheckSamePointers = true;
 };
 
 // The engine's side of one receive: its buffer, sender record and address length.
@@ -102,3 +110,53 @@ struct ReceiveCall
 	}
 	std::string Payload(int length) const { return std::string(buffer, static_cast<size_t>(length)); }
 };
+
+// The script in the receive slot, as the engine's own function beneath the modules.
+namespace scripted_receive
+{
+struct Step
+{
+	int result;
+	unsigned char address[4];
+	int port;
+};
+
+// One entry per call of a function of this namespace: "base" or "interposed".
+inline std::vector<std::string> g_Calls;
+
+// Receives come from separate calls of the engine, each with buffers of its own.
+inline void Play(const std::vector<Step> &steps)
+{
+	std::vector<Datagram> datagrams;
+	for (const Step &step : steps)
+	{
+		const unsigned char *a = step.address;
+		datagrams.push_back({step.result,
+			std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]),
+			static_cast<unsigned short>(step.port)});
+	}
+	ReceiveScript::Play(std::move(datagrams), false);
+	g_Calls.clear();
+}
+
+// The next step of the script; nothing waiting (-1) once it has run out.
+inline int Base(int s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
+{
+	g_Calls.push_back("base");
+	return ReceiveScript::Receive(s, buf, len, flags, from, fromlen);
+}
+
+// Another module's hook put into the slot in between: notes itself and passes on to Base.
+inline int Interposed(int s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
+{
+	g_Calls.push_back("interposed");
+	return Base(s, buf, len, flags, from, fromlen);
+}
+
+// One receive as the engine makes it: through whatever the slot holds.
+inline int EngineReceive()
+{
+	ReceiveCall call;
+	return call.Through(g_pVCR->Hook_recvfrom);
+}
+} // namespace scripted_receive
