@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "allocator_substitute.h"
 #include "choices.h"
 #include "console_items.h"
 #include "fake_engine_server.h"
 #include "filter_receive.h"
+#include "gtest_checks.h"
 #include "local_time_playback.h"
+#include "model_fuzzer.h"
 #include "offender_registry.h"
 #include "scripted_receive.h"
 #include "sender_pool.h"
@@ -170,16 +170,9 @@ private:
 };
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-	GTEST_FLAG_SET(break_on_failure, true);
-	return 0;
-}
+FUZZ_GTEST_FAILURES_CRASH()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *pData, size_t size)
 {
-	static Harness s_Harness;
-	ByteChoices choices(pData, size);
-	s_Harness.Run(choices);
-	return 0;
+	return RunHarnessInput<Harness>(pData, size);
 }

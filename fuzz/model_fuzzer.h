@@ -26,3 +26,14 @@ int RunFuzzInput(const uint8_t *pData, size_t size)
 	}
 	return 0;
 }
+
+// One fuzz input as the choices of a harness that checks as it goes (its Run reports a
+// difference by ending the process), kept for the whole run like the drivers above.
+template <typename Harness>
+int RunHarnessInput(const uint8_t *pData, size_t size)
+{
+	static Harness s_Harness;
+	ByteChoices choices(pData, size);
+	s_Harness.Run(choices);
+	return 0;
+}

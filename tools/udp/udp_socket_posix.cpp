@@ -6,21 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "sockaddr_ipv4.h"
 #include "udp_socket.h"
 
 namespace udp
 {
 namespace
 {
-sockaddr_in ToSockaddr(Endpoint endpoint)
-{
-	sockaddr_in address{};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(endpoint.address);
-	address.sin_port = htons(endpoint.port);
-	return address;
-}
-
 std::string LastError(const char *what)
 {
 	return std::string(what) + ": " + std::strerror(errno);

@@ -1,21 +1,13 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "sockaddr_ipv4.h"
 #include "udp_socket.h"
 
 namespace udp
 {
 namespace
 {
-sockaddr_in ToSockaddr(Endpoint endpoint)
-{
-	sockaddr_in address{};
-	address.sin_family = AF_INET;
-	address.sin_addr.s_addr = htonl(endpoint.address);
-	address.sin_port = htons(endpoint.port);
-	return address;
-}
-
 std::string LastError(const std::string &what)
 {
 	return what + ": Windows Sockets error " + std::to_string(WSAGetLastError());
