@@ -31,8 +31,8 @@ void BM_BareReceiveNothingWaiting(benchmark::State &state)
 	for (auto _ : state)
 	{
 		int length = sizeof(address);
-		benchmark::DoNotOptimize(g_pVCR->Hook_recvfrom(loopback.receiver->Handle(), buffer, sizeof(buffer), 0,
-			reinterpret_cast<sockaddr *>(address), &length));
+		benchmark::DoNotOptimize(g_pVCR->Hook_recvfrom(
+			loopback.receiver->Handle(), buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(address), &length));
 	}
 }
 BENCHMARK(BM_BareReceiveNothingWaiting);

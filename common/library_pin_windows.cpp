@@ -7,8 +7,8 @@ namespace
 bool HandleFromAddress(const void *pAddress, DWORD extraFlags)
 {
 	HMODULE module = nullptr;
-	return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | extraFlags, static_cast<LPCSTR>(pAddress),
-			   &module) != 0;
+	return GetModuleHandleExA(
+			   GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | extraFlags, static_cast<LPCSTR>(pAddress), &module) != 0;
 }
 } // namespace
 

@@ -50,7 +50,8 @@ bool CReceiveChainLink::PrepareUnload(const char *pModuleName, UnkeptLibraryChoi
 		return true;
 	if (eChoice == UNKEPT_LIBRARY_STAYS_LOADED)
 	{
-		Warning("%s: its library cannot be kept in memory beneath another receive hook; it stays loaded\n", pModuleName);
+		Warning(
+			"%s: its library cannot be kept in memory beneath another receive hook; it stays loaded\n", pModuleName);
 		return false;
 	}
 	ForceOut();

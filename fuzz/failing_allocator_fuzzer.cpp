@@ -109,11 +109,14 @@ private:
 		Require(call.Through(FilterReceive) == -1, "the call ends at nothing waiting");
 		const std::vector<Record> after = Registry();
 
-		Require(after.size() >= before.size() && after.size() <= MAX_BLOCKED_IPS, "records are only added, up to the cap");
-		Require(g_OffenderRegistry.BlockedPackets() == static_cast<int>(static_cast<unsigned int>(totalBefore) + senders.size()),
+		Require(
+			after.size() >= before.size() && after.size() <= MAX_BLOCKED_IPS, "records are only added, up to the cap");
+		Require(g_OffenderRegistry.BlockedPackets() ==
+				static_cast<int>(static_cast<unsigned int>(totalBefore) + senders.size()),
 			"the total counts every datagram");
 		if (!failing)
-			Require(after.size() == MAX_BLOCKED_IPS || after.size() == before.size() + NewSenders(before, senders).size(),
+			Require(
+				after.size() == MAX_BLOCKED_IPS || after.size() == before.size() + NewSenders(before, senders).size(),
 				"with storage every new sender is recorded until the cap");
 
 		// What the call could have done, given how many new senders it recorded.
@@ -140,8 +143,9 @@ private:
 		for (size_t i = 0; i < expected.size(); ++i)
 		{
 			Require(after[i].ip == expected[i].ip && after[i].occurrences == expected[i].occurrences,
-				"record " + std::to_string(i) + " is " + Dotted(after[i].ip) + " x" + std::to_string(after[i].occurrences) +
-					", expected " + Dotted(expected[i].ip) + " x" + std::to_string(expected[i].occurrences));
+				"record " + std::to_string(i) + " is " + Dotted(after[i].ip) + " x" +
+					std::to_string(after[i].occurrences) + ", expected " + Dotted(expected[i].ip) + " x" +
+					std::to_string(expected[i].occurrences));
 			Require(g_OffenderRegistry.Find(after[i].ip) == static_cast<int>(i), "every record is found where it is");
 		}
 		for (size_t i = added; i < fresh.size(); ++i)
@@ -150,7 +154,8 @@ private:
 	}
 
 	// The senders of the call without a record before it, in first-seen order.
-	static std::vector<unsigned int> NewSenders(const std::vector<Record> &before, const std::vector<unsigned int> &senders)
+	static std::vector<unsigned int> NewSenders(
+		const std::vector<Record> &before, const std::vector<unsigned int> &senders)
 	{
 		std::set<unsigned int> known;
 		for (const Record &record : before)

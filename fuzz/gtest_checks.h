@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#define FUZZ_GTEST_FAILURES_CRASH()                            \
-	extern "C" int LLVMFuzzerInitialize(int *, char ***)       \
-	{                                                          \
-		GTEST_FLAG_SET(break_on_failure, true);                \
-		return 0;                                              \
+#define FUZZ_GTEST_FAILURES_CRASH()                                                                                    \
+	extern "C" int LLVMFuzzerInitialize(int *, char ***)                                                               \
+	{                                                                                                                  \
+		GTEST_FLAG_SET(break_on_failure, true);                                                                        \
+		return 0;                                                                                                      \
 	}

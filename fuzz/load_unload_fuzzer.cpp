@@ -81,8 +81,8 @@ struct Model
 {
 	std::vector<Hook> chain;
 	bool qLoaded = false;
-	bool qActive = false;   // filtering when qln_enable is on; otherwise transparent or out
-	bool qKept = false;     // the library stays in memory after the host unloads it
+	bool qActive = false;       // filtering when qln_enable is on; otherwise transparent or out
+	bool qKept = false;         // the library stays in memory after the host unloads it
 	bool otherBelieves = false; // the other module thinks itself in the chain
 	bool otherLeaving = false;
 	bool enable = true;
@@ -303,7 +303,8 @@ private:
 			}
 			++i;
 		}
-		Require(result == (swallowed ? 40 : 0), "the receive returned " + std::to_string(result) + " through " + Shown(model));
+		Require(result == (swallowed ? 40 : 0),
+			"the receive returned " + std::to_string(result) + " through " + Shown(model));
 		Require(g_OffenderRegistry.BlockedPackets() - totalBefore == (swallowed ? 1 : 0), "the swallowed count");
 	}
 

@@ -13,8 +13,7 @@
 // Keeps every input's script short enough to run in well under a second.
 constexpr size_t MAX_FUZZ_STEPS = 2000;
 
-template <typename Driver>
-int RunFuzzInput(const uint8_t *pData, size_t size)
+template <typename Driver> int RunFuzzInput(const uint8_t *pData, size_t size)
 {
 	// One driver for the whole run: its temporary directory is made once.
 	static Driver s_Driver;
@@ -29,8 +28,7 @@ int RunFuzzInput(const uint8_t *pData, size_t size)
 
 // One fuzz input as the choices of a harness that checks as it goes (its Run reports a
 // difference by ending the process), kept for the whole run like the drivers above.
-template <typename Harness>
-int RunHarnessInput(const uint8_t *pData, size_t size)
+template <typename Harness> int RunHarnessInput(const uint8_t *pData, size_t size)
 {
 	static Harness s_Harness;
 	ByteChoices choices(pData, size);

@@ -30,12 +30,12 @@ bool Mirewatch::Load(PluginId, ISmmAPI *ismm, char *, size_t, bool)
 
 	// The items are the host's from now on and are never freed here. One that cannot be
 	// allocated is left out; the plugin works without it.
-	new (std::nothrow) ConVar("mire_version", MIREWATCH_VERSION, FCVAR_SPONLY | FCVAR_NOTIFY | FCVAR_REPLICATED,
-		"Mirewatch Version");
+	new (std::nothrow)
+		ConVar("mire_version", MIREWATCH_VERSION, FCVAR_SPONLY | FCVAR_NOTIFY | FCVAR_REPLICATED, "Mirewatch Version");
 	new (std::nothrow) ConCommand("mire_status", PrintStatus, "", FCVAR_NONE);
 	// Its default does not run OnEnableChanged: the hook is in place already.
-	new (std::nothrow) ConVar("mire_enable", "1", FCVAR_NONE, "   1 = Enable Mirewatch (default), 0 = Disable Mirewatch",
-		OnEnableChanged);
+	new (std::nothrow) ConVar(
+		"mire_enable", "1", FCVAR_NONE, "   1 = Enable Mirewatch (default), 0 = Disable Mirewatch", OnEnableChanged);
 
 	ConCommandBaseMgr::OneTimeInit(this);
 	return true;
@@ -73,18 +73,40 @@ bool Mirewatch::Unpause(char *, size_t)
 }
 
 // What Metamod:Source lists about the plugin; its license is the page at its URL.
-const char *Mirewatch::GetAuthor() { return MIREWATCH_AUTHOR; }
-const char *Mirewatch::GetName() { return MIREWATCH_NAME; }
-const char *Mirewatch::GetDescription() { return MIREWATCH_DESCRIPTION; }
-const char *Mirewatch::GetURL() { return MIREWATCH_URL; }
-const char *Mirewatch::GetLicense() { return MIREWATCH_URL; }
-const char *Mirewatch::GetVersion() { return MIREWATCH_VERSION; }
-const char *Mirewatch::GetDate() { return MIREWATCH_DATE; }
-const char *Mirewatch::GetLogTag() { return MIREWATCH_LOG_TAG; }
-
-void Mirewatch::AllPluginsLoaded()
+const char *Mirewatch::GetAuthor()
 {
+	return MIREWATCH_AUTHOR;
 }
+const char *Mirewatch::GetName()
+{
+	return MIREWATCH_NAME;
+}
+const char *Mirewatch::GetDescription()
+{
+	return MIREWATCH_DESCRIPTION;
+}
+const char *Mirewatch::GetURL()
+{
+	return MIREWATCH_URL;
+}
+const char *Mirewatch::GetLicense()
+{
+	return MIREWATCH_URL;
+}
+const char *Mirewatch::GetVersion()
+{
+	return MIREWATCH_VERSION;
+}
+const char *Mirewatch::GetDate()
+{
+	return MIREWATCH_DATE;
+}
+const char *Mirewatch::GetLogTag()
+{
+	return MIREWATCH_LOG_TAG;
+}
+
+void Mirewatch::AllPluginsLoaded() {}
 
 bool Mirewatch::RegisterConCommandBase(ConCommandBase *pVar)
 {

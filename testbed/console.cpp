@@ -299,7 +299,8 @@ void Console::Exec(const Command &command, int depth)
 	content.resize(static_cast<size_t>(file.gcount()));
 	if (content.size() > kMaxExecFileBytes)
 	{
-		PrintError("exec: " + path + " holds more than " + std::to_string(kMaxExecFileBytes) + " bytes; none of it runs\n");
+		PrintError(
+			"exec: " + path + " holds more than " + std::to_string(kMaxExecFileBytes) + " bytes; none of it runs\n");
 		return;
 	}
 	// The file's lines go to the front of the buffer, so they run before anything queued

@@ -47,7 +47,7 @@ std::string Quoted(const char *pName)
 void *CvarRegistry::QueryInterface(const char *pInterfaceName)
 {
 	return pInterfaceName != nullptr && std::strcmp(pInterfaceName, VENGINE_CVAR_INTERFACE_VERSION) == 0 ? this
-														 : nullptr;
+																										 : nullptr;
 }
 
 void CvarRegistry::RegisterConCommandBase(ConCommandBase *variable)
@@ -130,7 +130,8 @@ void CvarRegistry::HandOverFollowers(ConVar *pParent)
 
 bool CvarRegistry::Unregister(ConCommandBase *pItem)
 {
-	const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.pItem == pItem; });
+	const auto entry =
+		std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry &e) { return e.pItem == pItem; });
 	if (entry == m_entries.end())
 		return false;
 	m_entries.erase(entry);

@@ -23,21 +23,21 @@ public:
 	// The module object that registered an item; null for an item no module claims.
 	using Owner = const void *;
 
-	bool SDK_THISCALL Connect(CreateInterfaceFn) override { return true; }                 // 0
-	void SDK_THISCALL Disconnect() override {}                                             // 1
-	void *SDK_THISCALL QueryInterface(const char *pInterfaceName) override;                // 2
-	InitReturnVal_t SDK_THISCALL Init() override { return INIT_OK; }                       // 3
-	void SDK_THISCALL Shutdown() override {}                                               // 4
+	bool SDK_THISCALL Connect(CreateInterfaceFn) override { return true; }  // 0
+	void SDK_THISCALL Disconnect() override {}                              // 1
+	void *SDK_THISCALL QueryInterface(const char *pInterfaceName) override; // 2
+	InitReturnVal_t SDK_THISCALL Init() override { return INIT_OK; }        // 3
+	void SDK_THISCALL Shutdown() override {}                                // 4
 	// The item belongs to the module whose load is under way (OwnerScope).
-	void SDK_THISCALL RegisterConCommandBase(ConCommandBase *variable) override;          // 5
+	void SDK_THISCALL RegisterConCommandBase(ConCommandBase *variable) override; // 5
 	// The server has no +name settings for the modules' variables.
 	const char *SDK_THISCALL GetCommandLineValue(const char *) override { return nullptr; } // 6
-	ConVar *SDK_THISCALL FindVar(const char *var_name) override;                          // W8 L7
-	const ConVar *SDK_THISCALL FindVar(const char *var_name) const override;              // W7 L8
-	ConCommandBase *SDK_THISCALL GetCommands() override { return m_list.Head(); }         // 9
+	ConVar *SDK_THISCALL FindVar(const char *var_name) override;                            // W8 L7
+	const ConVar *SDK_THISCALL FindVar(const char *var_name) const override;                // W7 L8
+	ConCommandBase *SDK_THISCALL GetCommands() override { return m_list.Head(); }           // 9
 	// As in the real registry: items leave through their host, not by flag.
-	void SDK_THISCALL UnlinkVariables(int) override {}                                     // 10
-	void SDK_THISCALL InstallGlobalChangeCallback(FnChangeCallback callback) override;    // 11
+	void SDK_THISCALL UnlinkVariables(int) override {}                                        // 10
+	void SDK_THISCALL InstallGlobalChangeCallback(FnChangeCallback callback) override;        // 11
 	void SDK_THISCALL CallGlobalChangeCallback(ConVar *var, const char *pOldString) override; // 12
 
 	// Case-insensitive, as the engine's console is.

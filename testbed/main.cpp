@@ -101,7 +101,8 @@ int main(int argc, char **argv)
 	console.SetFallback([&](const Command &command, bool fromPlayer) { return registry.Execute(command, fromPlayer); });
 	console.SetCommandClientHook([&](int client) { plugins.SetCommandClient(client); });
 
-	Print("testbed: game directory " + gameDir.Value() + (options.listen ? ", listen server\n" : ", dedicated server\n"));
+	Print(
+		"testbed: game directory " + gameDir.Value() + (options.listen ? ", listen server\n" : ", dedicated server\n"));
 	Print("testbed: listening on UDP 127.0.0.1:" + std::to_string(network.Value().Port()) + " (receive buffer " +
 		std::to_string(network.Value().ReceiveBufferBytes()) + " bytes)\n");
 

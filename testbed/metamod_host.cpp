@@ -36,8 +36,8 @@ bool MetamodHost::RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pComman
 	if (pRecord == nullptr)
 	{
 		// Nothing would take the item out again before its library goes.
-		PrintError("A Metamod plugin that is not loaded tried to register " + ModuleText(pCommand->GetName()) +
-			"; refused\n");
+		PrintError(
+			"A Metamod plugin that is not loaded tried to register " + ModuleText(pCommand->GetName()) + "; refused\n");
 		return false;
 	}
 	(pCommand->IsCommand() ? pRecord->cmds : pRecord->cvars).push_back(pCommand);
@@ -162,8 +162,8 @@ void MetamodHost::Load(const std::string &path)
 	{
 		UnregisterAll(plugin);
 		error[sizeof(error) - 1] = '\0';
-		PrintError("meta load: " + plugin.module.path + " refused to load: " + (error[0] != '\0' ? error : "no reason given") +
-			"\n");
+		PrintError("meta load: " + plugin.module.path +
+			" refused to load: " + (error[0] != '\0' ? error : "no reason given") + "\n");
 		return;
 	}
 	m_plugins.push_back(std::move(plugin));
@@ -184,8 +184,8 @@ void MetamodHost::Unload(PluginId id)
 	if (!pFound->pPlugin->Unload(error, sizeof(error)))
 	{
 		error[sizeof(error) - 1] = '\0';
-		PrintError("meta unload: plugin " + std::to_string(id) + " refused to unload: " +
-			(error[0] != '\0' ? error : "no reason given") + "\n");
+		PrintError("meta unload: plugin " + std::to_string(id) +
+			" refused to unload: " + (error[0] != '\0' ? error : "no reason given") + "\n");
 		return;
 	}
 	UnregisterAll(*pFound);
@@ -196,7 +196,8 @@ void MetamodHost::Unload(PluginId id)
 
 void MetamodHost::PrintList() const
 {
-	std::string text = "Listing " + std::to_string(m_plugins.size()) + " plugin" + (m_plugins.size() == 1 ? "" : "s") + ":\n";
+	std::string text =
+		"Listing " + std::to_string(m_plugins.size()) + " plugin" + (m_plugins.size() == 1 ? "" : "s") + ":\n";
 	for (const Plugin &plugin : m_plugins)
 	{
 		text.append("[").append(TwoDigits(plugin.id)).append("] ").append(ModuleText(plugin.pPlugin->GetName()));
@@ -216,14 +217,10 @@ void MetamodHost::PrintInfo(PluginId id) const
 	}
 	ISmmPlugin *p = pPlugin->pPlugin;
 	Print("Plugin " + std::to_string(id) + ": " + ModuleText(p->GetName()) + "\n" +
-		"  Version:     " + ModuleText(p->GetVersion()) + "\n" +
-		"  Author:      " + ModuleText(p->GetAuthor()) + "\n" +
-		"  Description: " + ModuleText(p->GetDescription()) + "\n" +
-		"  URL:         " + ModuleText(p->GetURL()) + "\n" +
-		"  License:     " + ModuleText(p->GetLicense()) + "\n" +
-		"  Date:        " + ModuleText(p->GetDate()) + "\n" +
-		"  Log tag:     " + ModuleText(p->GetLogTag()) + "\n" +
-		"  File:        " + pPlugin->module.path + "\n");
+		"  Version:     " + ModuleText(p->GetVersion()) + "\n" + "  Author:      " + ModuleText(p->GetAuthor()) + "\n" +
+		"  Description: " + ModuleText(p->GetDescription()) + "\n" + "  URL:         " + ModuleText(p->GetURL()) +
+		"\n" + "  License:     " + ModuleText(p->GetLicense()) + "\n" + "  Date:        " + ModuleText(p->GetDate()) +
+		"\n" + "  Log tag:     " + ModuleText(p->GetLogTag()) + "\n" + "  File:        " + pPlugin->module.path + "\n");
 }
 
 void MetamodHost::PrintItems(PluginId id, bool commands) const
@@ -285,7 +282,8 @@ void MetamodHost::Meta(const Command &command)
 			PrintItems(*id, sub == "cmds");
 	}
 	else
-		PrintError("usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n");
+		PrintError(
+			"usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n");
 }
 
 void MetamodHost::AddCommands(Console &console)

@@ -30,7 +30,7 @@ public:
 	bool SDK_THISCALL RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override;   // 9
 	void SDK_THISCALL UnregisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override; // 10
 	void SDK_THISCALL ConPrint(const char *pText) override;                                        // 11
-	void ConPrintf(const char *pFormat, ...) override;                                               // 12
+	void ConPrintf(const char *pFormat, ...) override;                                             // 12
 
 	void Load(const std::string &path);
 	void Unload(PluginId id);

@@ -29,8 +29,8 @@ public:
 	OpenedModule &operator=(const OpenedModule &) = delete;
 	~OpenedModule();
 
-	unsigned sequence;   // load order across both hosts
-	std::string path;    // the file that was loaded
+	unsigned sequence; // load order across both hosts
+	std::string path;  // the file that was loaded
 	CreateInterfaceFn createInterface;
 
 private:

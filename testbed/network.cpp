@@ -22,7 +22,8 @@ basics::Result<Network> Network::Open(std::uint16_t port)
 {
 	basics::Result<udp::Socket> socket = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), port});
 	if (!socket.Ok())
-		return basics::Error{"cannot open UDP port " + std::to_string(port) + " on 127.0.0.1: " + socket.ErrorMessage()};
+		return basics::Error{
+			"cannot open UDP port " + std::to_string(port) + " on 127.0.0.1: " + socket.ErrorMessage()};
 	const basics::Result<void> nonBlocking = socket.Value().SetNonBlocking();
 	if (!nonBlocking.Ok())
 		return basics::Error{"cannot make the UDP socket non-blocking: " + nonBlocking.ErrorMessage()};
@@ -56,8 +57,8 @@ void Network::RunFrame()
 		// Room for any address record the system fills in.
 		alignas(8) unsigned char from[128] = {};
 		int fromLength = sizeof(from);
-		const int received = g_pVCR->Hook_recvfrom(m_socket.Handle(), buffer, sizeof(buffer), 0,
-			reinterpret_cast<sockaddr *>(from), &fromLength);
+		const int received = g_pVCR->Hook_recvfrom(
+			m_socket.Handle(), buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(from), &fromLength);
 		if (received < 0)
 			break;
 		if (++sinceReading == kDatagramsPerClockReading)

@@ -29,7 +29,8 @@ void ServerPluginHost::Load(const std::string &path)
 		return;
 	}
 	m_plugins.push_back({std::move(module), pCallbacks, false});
-	Print("Loaded plugin " + std::to_string(m_plugins.size() - 1) + ": \"" + ModuleText(pCallbacks->GetPluginDescription()) + "\"\n");
+	Print("Loaded plugin " + std::to_string(m_plugins.size() - 1) + ": \"" +
+		ModuleText(pCallbacks->GetPluginDescription()) + "\"\n");
 }
 
 void ServerPluginHost::Unload(size_t index)
@@ -50,7 +51,8 @@ void ServerPluginHost::SetPaused(size_t index, bool paused)
 	Plugin &plugin = m_plugins[index];
 	if (plugin.paused == paused)
 	{
-		PrintError(std::string("Plugin ") + std::to_string(index) + (paused ? " is paused already\n" : " is not paused\n"));
+		PrintError(
+			std::string("Plugin ") + std::to_string(index) + (paused ? " is paused already\n" : " is not paused\n"));
 		return;
 	}
 	if (paused)

@@ -30,8 +30,8 @@ inline int ScriptedReceive(int, char *, int, int, sockaddr *from, int *)
 		return -1;
 	}
 	--g_Script.leftInBurst;
-	std::memcpy(reinterpret_cast<char *>(from) + SENDER_ADDRESS_OFFSET, &g_Script.senders[g_Script.next],
-		SENDER_ADDRESS_SIZE);
+	std::memcpy(
+		reinterpret_cast<char *>(from) + SENDER_ADDRESS_OFFSET, &g_Script.senders[g_Script.next], SENDER_ADDRESS_SIZE);
 	if (++g_Script.next == g_Script.senders.size())
 		g_Script.next = 0;
 	return 0;

@@ -17,8 +17,8 @@ unsigned char ClampToByte(double value)
 }
 } // namespace
 
-void MathLib_Init(float gamma, float texGamma, float brightness, int overbright,
-	bool bAllow3DNow, bool bAllowSSE, bool bAllowSSE2, bool bAllowMMX)
+void MathLib_Init(float gamma, float texGamma, float brightness, int overbright, bool bAllow3DNow, bool bAllowSSE,
+	bool bAllowSSE2, bool bAllowMMX)
 {
 	s_State.m_flGamma = gamma;
 	s_State.m_flTexGamma = texGamma;

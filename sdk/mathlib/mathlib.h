@@ -18,8 +18,8 @@ struct MathLibState
 
 // Builds the gamma tables and enables each instruction set that is both allowed and
 // reported by the processor query of tier0.
-void MathLib_Init(float gamma, float texGamma, float brightness, int overbright,
-	bool bAllow3DNow, bool bAllowSSE, bool bAllowSSE2, bool bAllowMMX);
+void MathLib_Init(float gamma, float texGamma, float brightness, int overbright, bool bAllow3DNow, bool bAllowSSE,
+	bool bAllowSSE2, bool bAllowMMX);
 
 const MathLibState &MathLib_GetState();
 

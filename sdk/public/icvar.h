@@ -29,9 +29,9 @@ public:
 	virtual const ConVar *SDK_THISCALL FindVar(const char *var_name) const = 0; // Linux 8, Windows 7
 #endif
 	// The head of the registry's list, linked through each item's next link.
-	virtual ConCommandBase *SDK_THISCALL GetCommands() = 0;                       // 9
-	virtual void SDK_THISCALL UnlinkVariables(int flag) = 0;                      // 10
-	virtual void SDK_THISCALL InstallGlobalChangeCallback(FnChangeCallback callback) = 0; // 11
+	virtual ConCommandBase *SDK_THISCALL GetCommands() = 0;                                      // 9
+	virtual void SDK_THISCALL UnlinkVariables(int flag) = 0;                                     // 10
+	virtual void SDK_THISCALL InstallGlobalChangeCallback(FnChangeCallback callback) = 0;        // 11
 	virtual void SDK_THISCALL CallGlobalChangeCallback(ConVar *var, const char *pOldString) = 0; // 12
 
 protected:

@@ -35,12 +35,12 @@ public:
 
 // Registers the module-wide object globalVarName under versionName, handing it out as an
 // interfaceName pointer.
-#define EXPOSE_SINGLE_INTERFACE_GLOBALVAR(className, interfaceName, versionName, globalVarName) \
-	static void *__Create##className##interfaceName##_interface()                                 \
-	{                                                                                          \
-		return static_cast<interfaceName *>(&globalVarName);                                   \
-	}                                                                                          \
-	static InterfaceReg __g_Create##className##interfaceName##_reg(                            \
+#define EXPOSE_SINGLE_INTERFACE_GLOBALVAR(className, interfaceName, versionName, globalVarName)                        \
+	static void *__Create##className##interfaceName##_interface()                                                      \
+	{                                                                                                                  \
+		return static_cast<interfaceName *>(&globalVarName);                                                           \
+	}                                                                                                                  \
+	static InterfaceReg __g_Create##className##interfaceName##_reg(                                                    \
 		__Create##className##interfaceName##_interface, versionName);
 
 #endif // SDK_INTERFACE_H

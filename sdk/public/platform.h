@@ -37,28 +37,33 @@
 // DECLARE_INTERFACE_DESTRUCTOR is for interfaces: their objects are module-wide statics that
 // no host deletes, so the slot destroys and frees nothing.
 #if defined(PLATFORM_WINDOWS)
-#define DESTRUCTOR_SLOT_DECLARATION(ClassName, specifier)                  \
-public:                                                                     \
-	virtual void *SDK_THISCALL DeletingDestructor(unsigned int flags) specifier \
-	{                                                                       \
-		this->~ClassName();                                                 \
-		if ((flags & 1u) != 0)                                              \
-			::operator delete(static_cast<void *>(this));                   \
-		return this;                                                        \
-	}                                                                       \
+#define DESTRUCTOR_SLOT_DECLARATION(ClassName, specifier)                                                              \
+public:                                                                                                                \
+	virtual void *SDK_THISCALL DeletingDestructor(unsigned int flags) specifier                                        \
+	{                                                                                                                  \
+		this->~ClassName();                                                                                            \
+		if ((flags & 1u) != 0)                                                                                         \
+			::operator delete(static_cast<void *>(this));                                                              \
+		return this;                                                                                                   \
+	}                                                                                                                  \
 	~ClassName();
-#define DECLARE_INTERFACE_DESTRUCTOR(ClassName)                             \
-public:                                                                     \
-	virtual void *SDK_THISCALL DeletingDestructor(unsigned int) { return this; } \
-protected:                                                                  \
-	~ClassName() {}                                                         \
+#define DECLARE_INTERFACE_DESTRUCTOR(ClassName)                                                                        \
+public:                                                                                                                \
+	virtual void *SDK_THISCALL DeletingDestructor(unsigned int)                                                        \
+	{                                                                                                                  \
+		return this;                                                                                                   \
+	}                                                                                                                  \
+                                                                                                                       \
+protected:                                                                                                             \
+	~ClassName() {}                                                                                                    \
+                                                                                                                       \
 public:
 #else
-#define DESTRUCTOR_SLOT_DECLARATION(ClassName, specifier) \
-public:                                                   \
+#define DESTRUCTOR_SLOT_DECLARATION(ClassName, specifier)                                                              \
+public:                                                                                                                \
 	virtual ~ClassName() specifier;
-#define DECLARE_INTERFACE_DESTRUCTOR(ClassName) \
-public:                                         \
+#define DECLARE_INTERFACE_DESTRUCTOR(ClassName)                                                                        \
+public:                                                                                                                \
 	virtual ~ClassName() {}
 #endif
 #define DECLARE_DESTRUCTOR_SLOT(ClassName) DESTRUCTOR_SLOT_DECLARATION(ClassName, )
@@ -75,7 +80,7 @@ public:                                         \
 
 // A vtable slot that this system never calls, declared only to keep the slots after it at
 // their positions in the host's layout.
-#define RESERVED_SLOT(n) \
+#define RESERVED_SLOT(n)                                                                                               \
 	virtual void SDK_THISCALL ReservedSlot##n() {}
 
 // The processor's cycle counter (both targets are x86), for hash seeds that a sender

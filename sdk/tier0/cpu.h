@@ -21,7 +21,7 @@ struct CPUInformation
 	unsigned char m_nLogicalProcessors;
 	unsigned char m_nPhysicalProcessors;
 
-	long long m_Speed; // cycles per second
+	long long m_Speed;     // cycles per second
 	char *m_szProcessorID; // the processor's vendor string
 };
 

@@ -51,15 +51,15 @@ public:
 	virtual void SDK_THISCALL DumpStats() = 0;
 	virtual void *SDK_THISCALL CrtSetReportFile(int nRptType, void *hFile) = 0;
 	virtual void *SDK_THISCALL CrtSetReportHook(void *pfnNewHook) = 0;
-	virtual int SDK_THISCALL CrtDbgReport(int nRptType, const char *szFile, int nLine, const char *szModule,
-		const char *pMsg) = 0;
+	virtual int SDK_THISCALL CrtDbgReport(
+		int nRptType, const char *szFile, int nLine, const char *szModule, const char *pMsg) = 0;
 	virtual int SDK_THISCALL heapchk() = 0;
 	virtual bool SDK_THISCALL IsDebugHeap() = 0;
 	virtual void SDK_THISCALL GetActualDbgInfo(const char *&pFileName, int &nLine) = 0;
-	virtual void SDK_THISCALL RegisterAllocation(const char *pFileName, int nLine, int nLogicalSize, int nActualSize,
-		unsigned nTime) = 0;
-	virtual void SDK_THISCALL RegisterDeallocation(const char *pFileName, int nLine, int nLogicalSize,
-		int nActualSize, unsigned nTime) = 0;
+	virtual void SDK_THISCALL RegisterAllocation(
+		const char *pFileName, int nLine, int nLogicalSize, int nActualSize, unsigned nTime) = 0;
+	virtual void SDK_THISCALL RegisterDeallocation(
+		const char *pFileName, int nLine, int nLogicalSize, int nActualSize, unsigned nTime) = 0;
 	virtual int SDK_THISCALL GetVersion() = 0;
 	virtual void SDK_THISCALL CompactHeap() = 0;
 	virtual MemAllocFailHandler_t SDK_THISCALL SetAllocFailHandler(MemAllocFailHandler_t pfnMemAllocFailHandler) = 0;

@@ -55,12 +55,12 @@ struct VCR_t
 	void (*Hook_ScreenToClient)(void *hWnd, struct tagPOINT *pt);
 	void (*Hook_Cmd_Exec)(char **f);
 	char *(*Hook_GetCommandLine)();
-	long (*Hook_RegOpenKeyEx)(void *hKey, const char *lpSubKey, unsigned long ulOptions, unsigned long samDesired,
-		void *pHKey);
+	long (*Hook_RegOpenKeyEx)(
+		void *hKey, const char *lpSubKey, unsigned long ulOptions, unsigned long samDesired, void *pHKey);
 	long (*Hook_RegSetValueEx)(void *hKey, const char *lpValueName, unsigned long Reserved, unsigned long dwType,
 		const uint8 *lpData, unsigned long cbData);
-	long (*Hook_RegQueryValueEx)(void *hKey, const char *lpValueName, unsigned long *lpReserved,
-		unsigned long *lpType, uint8 *lpData, unsigned long *lpcbData);
+	long (*Hook_RegQueryValueEx)(void *hKey, const char *lpValueName, unsigned long *lpReserved, unsigned long *lpType,
+		uint8 *lpData, unsigned long *lpcbData);
 	long (*Hook_RegCreateKeyEx)(void *hKey, const char *lpSubKey, unsigned long Reserved, char *lpClass,
 		unsigned long dwOptions, unsigned long samDesired, void *lpSecurityAttributes, void *phkResult,
 		unsigned long *lpdwDisposition);
@@ -82,8 +82,7 @@ struct VCR_t
 	void (*Hook_Time)(long *pTime);
 	void (*GenericString)(const char *pEventName, const char *pString);
 	void (*GenericValueVerify)(const char *pEventName, const void *pData, int maxLen);
-	unsigned long (*Hook_WaitForMultipleObjects)(uint32 nHandles, const void **pHandles, int bWaitAll,
-		uint32 timeout);
+	unsigned long (*Hook_WaitForMultipleObjects)(uint32 nHandles, const void **pHandles, int bWaitAll, uint32 timeout);
 };
 
 static_assert(offsetof(VCR_t, Hook_recvfrom) == VCR_SLOT_RECEIVE * sizeof(void *), "receive slot position");

@@ -147,8 +147,8 @@ bool ConCommand::IsCommand() const
 	return true;
 }
 
-int ConCommand::AutoCompleteSuggest(const char *partial,
-	char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH])
+int ConCommand::AutoCompleteSuggest(
+	const char *partial, char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH])
 {
 	return m_fnCompletionCallback(partial, commands);
 }
@@ -174,20 +174,20 @@ ConVar::ConVar(const char *pName, const char *pDefaultValue, int flags, const ch
 	Create(pName, pDefaultValue, flags, pHelpString, false, 0.0f, false, 0.0f, nullptr);
 }
 
-ConVar::ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString, bool bMin,
-	float fMin, bool bMax, float fMax)
+ConVar::ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString, bool bMin, float fMin,
+	bool bMax, float fMax)
 {
 	Create(pName, pDefaultValue, flags, pHelpString, bMin, fMin, bMax, fMax, nullptr);
 }
 
-ConVar::ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString,
-	FnChangeCallback callback)
+ConVar::ConVar(
+	const char *pName, const char *pDefaultValue, int flags, const char *pHelpString, FnChangeCallback callback)
 {
 	Create(pName, pDefaultValue, flags, pHelpString, false, 0.0f, false, 0.0f, callback);
 }
 
-ConVar::ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString, bool bMin,
-	float fMin, bool bMax, float fMax, FnChangeCallback callback)
+ConVar::ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString, bool bMin, float fMin,
+	bool bMax, float fMax, FnChangeCallback callback)
 {
 	Create(pName, pDefaultValue, flags, pHelpString, bMin, fMin, bMax, fMax, callback);
 }

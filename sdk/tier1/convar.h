@@ -52,8 +52,8 @@ typedef void (*FnChangeCallback)(ConVar *var, const char *pOldString);
 // A command's handler; the words typed after the command are the engine's to keep.
 typedef void (*FnCommandCallback)(void);
 // Fills commands with completions of partial and returns how many.
-typedef int (*FnCommandCompletionCallback)(const char *partial,
-	char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]);
+typedef int (*FnCommandCompletionCallback)(
+	const char *partial, char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]);
 
 // Through which a module hands its console items to the engine. No destructor slot.
 class IConCommandBaseAccessor
@@ -81,12 +81,12 @@ public:
 
 	DECLARE_DESTRUCTOR_SLOT(ConCommandBase) // 0 / 0, 1; the item leaves the module list
 
-	virtual bool SDK_THISCALL IsCommand() const;              // 1 / 2
-	virtual bool SDK_THISCALL IsBitSet(int flag) const;       // 2 / 3
-	virtual void SDK_THISCALL AddFlags(int flags);            // 3 / 4
-	virtual const char *SDK_THISCALL GetName() const;         // 4 / 5
-	virtual const char *SDK_THISCALL GetHelpText() const;     // 5 / 6
-	virtual bool SDK_THISCALL IsRegistered() const;           // 6 / 7
+	virtual bool SDK_THISCALL IsCommand() const;          // 1 / 2
+	virtual bool SDK_THISCALL IsBitSet(int flag) const;   // 2 / 3
+	virtual void SDK_THISCALL AddFlags(int flags);        // 3 / 4
+	virtual const char *SDK_THISCALL GetName() const;     // 4 / 5
+	virtual const char *SDK_THISCALL GetHelpText() const; // 5 / 6
+	virtual bool SDK_THISCALL IsRegistered() const;       // 6 / 7
 
 	// Not virtual: the engine and Metamod read and write the link at +0x04 themselves.
 	const ConCommandBase *GetNext() const { return m_pNext; }
@@ -101,19 +101,19 @@ public:
 protected:
 	virtual void SDK_THISCALL Create(const char *pName, const char *pHelpString = 0, int flags = 0); // 7 / 8
 	// Hands the item to the module's accessor unless it is registered, then marks it.
-	virtual void SDK_THISCALL Init();                          // 8 / 9
+	virtual void SDK_THISCALL Init(); // 8 / 9
 
 	// A copy made with this module's allocator, or null when out of memory.
 	static char *CopyString(const char *pFrom);
 
 private:
-	ConCommandBase *m_pNext;       // +0x04
-	bool m_bRegistered;            // +0x08
-	const char *m_pszName;         // +0x0C, the caller's storage
-	const char *m_pszHelpString;   // +0x10, never null
+	ConCommandBase *m_pNext;     // +0x04
+	bool m_bRegistered;          // +0x08
+	const char *m_pszName;       // +0x0C, the caller's storage
+	const char *m_pszHelpString; // +0x10, never null
 
 protected:
-	int m_nFlags;                  // +0x14
+	int m_nFlags; // +0x14
 
 	static ConCommandBase *s_pConCommandBases;
 	static IConCommandBaseAccessor *s_pAccessor;
@@ -125,22 +125,22 @@ public:
 	ConCommand(const char *pName, FnCommandCallback callback, const char *pHelpString = 0, int flags = 0,
 		FnCommandCompletionCallback completionFunc = 0);
 
-	bool SDK_THISCALL IsCommand() const override;             // 1 / 2
+	bool SDK_THISCALL IsCommand() const override; // 1 / 2
 
 	virtual int SDK_THISCALL AutoCompleteSuggest(const char *partial,
 		char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH]); // 9 / 10
-	virtual bool SDK_THISCALL CanAutoComplete();              // 10 / 11
+	virtual bool SDK_THISCALL CanAutoComplete();                                     // 10 / 11
 	// Runs the handler; the engine calls it when the command is issued.
-	virtual void SDK_THISCALL Dispatch();                     // 11 / 12
+	virtual void SDK_THISCALL Dispatch(); // 11 / 12
 
 private:
 	using ConCommandBase::Create;
-	virtual void SDK_THISCALL Create(const char *pName, FnCommandCallback callback, const char *pHelpString,
-		int flags, FnCommandCompletionCallback completionFunc); // 12 / 13
+	virtual void SDK_THISCALL Create(const char *pName, FnCommandCallback callback, const char *pHelpString, int flags,
+		FnCommandCompletionCallback completionFunc); // 12 / 13
 
-	FnCommandCallback m_fnCommandCallback;                 // +0x18
-	FnCommandCompletionCallback m_fnCompletionCallback;    // +0x1C, never null
-	bool m_bHasCompletionCallback;                         // +0x20
+	FnCommandCallback m_fnCommandCallback;              // +0x18
+	FnCommandCompletionCallback m_fnCompletionCallback; // +0x1C, never null
+	bool m_bHasCompletionCallback;                      // +0x20
 };
 
 // A variable's value is its text: the number the text reads as (optional blanks, sign,
@@ -157,64 +157,75 @@ public:
 	ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString);
 	ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString, bool bMin, float fMin,
 		bool bMax, float fMax);
-	ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString,
-		FnChangeCallback callback);
+	ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString, FnChangeCallback callback);
 	ConVar(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString, bool bMin, float fMin,
 		bool bMax, float fMax, FnChangeCallback callback);
 
 	DECLARE_DERIVED_DESTRUCTOR_SLOT(ConVar) // gives back the text
 
-	bool SDK_THISCALL IsCommand() const override;             // 1 / 2
-	bool SDK_THISCALL IsBitSet(int flag) const override;      // 2 / 3
-	void SDK_THISCALL AddFlags(int flags) override;           // 3 / 4
-	const char *SDK_THISCALL GetName() const override;        // 4 / 5
-	const char *SDK_THISCALL GetHelpText() const override;    // 5 / 6
-	bool SDK_THISCALL IsRegistered() const override;          // 6 / 7
+	bool SDK_THISCALL IsCommand() const override;          // 1 / 2
+	bool SDK_THISCALL IsBitSet(int flag) const override;   // 2 / 3
+	void SDK_THISCALL AddFlags(int flags) override;        // 3 / 4
+	const char *SDK_THISCALL GetName() const override;     // 4 / 5
+	const char *SDK_THISCALL GetHelpText() const override; // 5 / 6
+	bool SDK_THISCALL IsRegistered() const override;       // 6 / 7
 
 	// Each stores the value, then tells the change callback and the engine's console-
 	// variable interface, each with the text the variable had before. The text setter
 	// does so also when the text is the same as before.
 #if defined(SDK_DECLARE_OVERLOADS_GROUPED)
-	virtual void SDK_THISCALL SetValue(int value);            // Windows 9
-	virtual void SDK_THISCALL SetValue(float value);          // Windows 10
-	virtual void SDK_THISCALL SetValue(const char *value);    // Windows 11
+	virtual void SDK_THISCALL SetValue(int value);         // Windows 9
+	virtual void SDK_THISCALL SetValue(float value);       // Windows 10
+	virtual void SDK_THISCALL SetValue(const char *value); // Windows 11
 #else
-	virtual void SDK_THISCALL SetValue(const char *value);    // Linux 10, Windows 11
-	virtual void SDK_THISCALL SetValue(float value);          // Linux 11, Windows 10
-	virtual void SDK_THISCALL SetValue(int value);            // Linux 12, Windows 9
+	virtual void SDK_THISCALL SetValue(const char *value); // Linux 10, Windows 11
+	virtual void SDK_THISCALL SetValue(float value);       // Linux 11, Windows 10
+	virtual void SDK_THISCALL SetValue(int value);         // Linux 12, Windows 9
 #endif
 
 	// Inline: every binary that reads a variable reads these fields itself.
-	float GetFloat() const { return m_pParent->m_fValue; }
-	int GetInt() const { return m_pParent->m_nValue; }
-	bool GetBool() const { return GetInt() != 0; }
+	float GetFloat() const
+	{
+		return m_pParent->m_fValue;
+	}
+	int GetInt() const
+	{
+		return m_pParent->m_nValue;
+	}
+	bool GetBool() const
+	{
+		return GetInt() != 0;
+	}
 	const char *GetString() const
 	{
 		if ((m_nFlags & FCVAR_NEVER_AS_STRING) != 0)
 			return "FCVAR_NEVER_AS_STRING";
 		return m_pParent->m_pszString != 0 ? m_pParent->m_pszString : "";
 	}
-	const char *GetDefault() const { return m_pParent->m_pszDefaultValue; }
+	const char *GetDefault() const
+	{
+		return m_pParent->m_pszDefaultValue;
+	}
 
 	// Sets the default text again, as SetValue does.
 	void Revert();
 
 protected:
-	void SDK_THISCALL Init() override;                        // 8 / 9
+	void SDK_THISCALL Init() override; // 8 / 9
 
 private:
-	virtual void SDK_THISCALL InternalSetValue(const char *value);     // 12 / 13
-	virtual void SDK_THISCALL InternalSetFloatValue(float fNewValue);  // 13 / 14
-	virtual void SDK_THISCALL InternalSetIntValue(int nValue);         // 14 / 15
+	virtual void SDK_THISCALL InternalSetValue(const char *value);    // 12 / 13
+	virtual void SDK_THISCALL InternalSetFloatValue(float fNewValue); // 13 / 14
+	virtual void SDK_THISCALL InternalSetIntValue(int nValue);        // 14 / 15
 	// Holds value within the bounds that are set; true when it changed.
-	virtual bool SDK_THISCALL ClampValue(float &value);                // 15 / 16
+	virtual bool SDK_THISCALL ClampValue(float &value); // 15 / 16
 	// Stores the text, then runs the change callback and the global one.
-	virtual void SDK_THISCALL ChangeStringValue(const char *tempVal);  // 16 / 17
+	virtual void SDK_THISCALL ChangeStringValue(const char *tempVal); // 16 / 17
 
 	using ConCommandBase::Create;
-	virtual void SDK_THISCALL Create(const char *pName, const char *pDefaultValue, int flags,
-		const char *pHelpString, bool bMin, float fMin, bool bMax, float fMax,
-		FnChangeCallback callback);                                        // 17 / 18
+	virtual void SDK_THISCALL Create(const char *pName, const char *pDefaultValue, int flags, const char *pHelpString,
+		bool bMin, float fMin, bool bMax, float fMax,
+		FnChangeCallback callback); // 17 / 18
 
 	ConVar *m_pParent;                   // +0x18, this, or the variable first registered under the name
 	const char *m_pszDefaultValue;       // +0x1C

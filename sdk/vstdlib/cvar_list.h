@@ -11,10 +11,10 @@ class CCvarList
 public:
 	enum RegisterResult
 	{
-		REGISTER_LISTED,          // put at the front of the list
-		REGISTER_LINKED,          // a variable of that name was listed: the new one follows it
-		REGISTER_COMMAND_CLASH,   // a command under a listed variable's name: left out, with a warning
-		REGISTER_IGNORED          // its next link was set or it reported itself registered
+		REGISTER_LISTED,        // put at the front of the list
+		REGISTER_LINKED,        // a variable of that name was listed: the new one follows it
+		REGISTER_COMMAND_CLASH, // a command under a listed variable's name: left out, with a warning
+		REGISTER_IGNORED        // its next link was set or it reported itself registered
 	};
 
 	CCvarList() : m_pHead(0) {}

@@ -87,7 +87,8 @@ protected:
 	{
 		Play(script);
 		const int result = scripted_receive::EngineReceive();
-		m_Trace.push_back("receive " + std::to_string(result) + ", base x" + std::to_string(scripted_receive::g_Calls.size()));
+		m_Trace.push_back(
+			"receive " + std::to_string(result) + ", base x" + std::to_string(scripted_receive::g_Calls.size()));
 	}
 
 	// mirewatch's table rows.
@@ -136,8 +137,8 @@ TEST_F(ReceiveChain, MirewatchOverQuenchlineSeesOnlyWhatQuenchlineLetsThrough)
 	Receive({kEmpty});
 
 	const Trace expected = {"quenchline loaded, slot quenchline", "mirewatch loaded, slot mirewatch",
-		"receive 40, base x2", "receive -1, base x3", "mirewatch unloaded, slot quenchline",
-		"receive 40, base x2", "quenchline unloaded, slot base", "receive 0, base x1"};
+		"receive 40, base x2", "receive -1, base x3", "mirewatch unloaded, slot quenchline", "receive 40, base x2",
+		"quenchline unloaded, slot base", "receive 0, base x1"};
 	EXPECT_EQ(m_Trace, expected);
 }
 
@@ -155,8 +156,8 @@ TEST_F(ReceiveChain, QuenchlineOverMirewatchGetsEmptyDatagramsAsTwentyFive)
 	Receive({kEmpty});
 
 	const Trace expected = {"mirewatch loaded, slot mirewatch", "quenchline loaded, slot quenchline",
-		"receive 25, base x1", "receive 40, base x1", "quenchline unloaded, slot mirewatch",
-		"receive 25, base x1", "mirewatch unloaded, slot base", "receive 0, base x1"};
+		"receive 25, base x1", "receive 40, base x1", "quenchline unloaded, slot mirewatch", "receive 25, base x1",
+		"mirewatch unloaded, slot base", "receive 0, base x1"};
 	EXPECT_EQ(m_Trace, expected);
 }
 
@@ -204,23 +205,21 @@ TEST_P(ReceiveChainOutOfOrder, TraceShowsTheChain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReceiveChainOutOfOrder,
-	testing::Values(
-		OutOfOrderCase{"QuenchlineUnloadedBeneathMirewatch",
-			{"Qi", "Mi", "Qr", "rx", "Mr", "rx", "rx"},
-			{"quenchline loaded, slot quenchline", "mirewatch loaded, slot mirewatch",
-				"quenchline unloaded, slot mirewatch", "receive 25, base x1, slot mirewatch",
-				"mirewatch unloaded, slot quenchline", "receive 0, base x1, slot base", "receive 0, base x1, slot base"}},
-		OutOfOrderCase{"MirewatchUnloadedBeneathQuenchline",
-			{"Mi", "Qi", "Mr", "rx", "Qr", "rx"},
+	testing::Values(OutOfOrderCase{"QuenchlineUnloadedBeneathMirewatch", {"Qi", "Mi", "Qr", "rx", "Mr", "rx", "rx"},
+						{"quenchline loaded, slot quenchline", "mirewatch loaded, slot mirewatch",
+							"quenchline unloaded, slot mirewatch", "receive 25, base x1, slot mirewatch",
+							"mirewatch unloaded, slot quenchline", "receive 0, base x1, slot base",
+							"receive 0, base x1, slot base"}},
+		OutOfOrderCase{"MirewatchUnloadedBeneathQuenchline", {"Mi", "Qi", "Mr", "rx", "Qr", "rx"},
 			{"mirewatch loaded, slot mirewatch", "quenchline loaded, slot quenchline",
 				"mirewatch unloaded, slot quenchline", "receive -1, base x3, slot quenchline",
 				"quenchline unloaded, slot mirewatch", "receive 0, base x1, slot base"}},
 		OutOfOrderCase{"MireEnableOffBeneathQuenchlineKeepsTheFilter",
 			{"Mi", "Qi", "M0", "rx", "M1", "rx", "Qr", "Mr", "rx"},
-			{"mirewatch loaded, slot mirewatch", "quenchline loaded, slot quenchline",
-				"mire_enable 0, slot quenchline", "receive -1, base x3, slot quenchline",
-				"mire_enable 1, slot quenchline", "receive 25, base x1, slot quenchline",
-				"quenchline unloaded, slot mirewatch", "mirewatch unloaded, slot base", "receive 0, base x1, slot base"}},
+			{"mirewatch loaded, slot mirewatch", "quenchline loaded, slot quenchline", "mire_enable 0, slot quenchline",
+				"receive -1, base x3, slot quenchline", "mire_enable 1, slot quenchline",
+				"receive 25, base x1, slot quenchline", "quenchline unloaded, slot mirewatch",
+				"mirewatch unloaded, slot base", "receive 0, base x1, slot base"}},
 		OutOfOrderCase{"QuenchlineReloadedBeneathMirewatchFiltersWhereItStands",
 			{"Qi", "Mi", "Qr", "Qi", "rx", "Mr", "Qr", "rx"},
 			{"quenchline loaded, slot quenchline", "mirewatch loaded, slot mirewatch",

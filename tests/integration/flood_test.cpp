@@ -19,8 +19,9 @@ TEST(FloodOptions, DefaultsAndValues)
 	EXPECT_EQ(defaults.Value().firstSource, udp::MakeAddress(127, 1, 0, 1));
 	EXPECT_EQ(defaults.Value().Total(), 1u);
 
-	const basics::Result<flood::Options> all = flood::ParseOptions({"--port", "1", "--host", "127.9.9.9", "--sources", "3000",
-		"--first", "127.2.0.1", "--count", "9000", "--payload", "12", "--rate", "0", "--seconds", "2.5", "--quiet"});
+	const basics::Result<flood::Options> all =
+		flood::ParseOptions({"--port", "1", "--host", "127.9.9.9", "--sources", "3000", "--first", "127.2.0.1",
+			"--count", "9000", "--payload", "12", "--rate", "0", "--seconds", "2.5", "--quiet"});
 	ASSERT_TRUE(all.Ok()) << all.ErrorMessage();
 	EXPECT_EQ(all.Value().host, udp::MakeAddress(127, 9, 9, 9));
 	EXPECT_EQ(all.Value().sources, 3000);
@@ -39,11 +40,16 @@ TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
 		std::vector<std::string> args;
 		std::string error;
 	} cases[] = {
-		{{"--port", "27015", "--host", "10.0.0.1"}, "--host wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"10.0.0.1\""},
-		{{"--port", "27015", "--host", "192.168.1.1"}, "--host wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"192.168.1.1\""},
-		{{"--port", "27015", "--host", "localhost"}, "--host wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"localhost\""},
-		{{"--port", "27015", "--first", "8.8.8.8"}, "--first wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"8.8.8.8\""},
-		{{"--port", "27015", "--first", "127.255.255.250", "--sources", "10"}, "10 sources from 127.255.255.250 run past 127.255.255.255"},
+		{{"--port", "27015", "--host", "10.0.0.1"},
+			"--host wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"10.0.0.1\""},
+		{{"--port", "27015", "--host", "192.168.1.1"},
+			"--host wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"192.168.1.1\""},
+		{{"--port", "27015", "--host", "localhost"},
+			"--host wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"localhost\""},
+		{{"--port", "27015", "--first", "8.8.8.8"},
+			"--first wants an address in 127.0.0.0/8 (this tool sends nowhere else), not \"8.8.8.8\""},
+		{{"--port", "27015", "--first", "127.255.255.250", "--sources", "10"},
+			"10 sources from 127.255.255.250 run past 127.255.255.255"},
 		{{"--sources", "3"}, "--port is required"},
 		{{"--port", "0"}, "--port wants a port from 1 to 65535, not \"0\""},
 		{{"--port", "27015", "--sources", "0"}, "--sources wants a number from 1 to 262144, not \"0\""},
@@ -51,7 +57,8 @@ TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
 		{{"--port", "27015", "--payload", "2000"}, "--payload wants a number of bytes from 0 to 1400, not \"2000\""},
 		{{"--port", "27015", "--rate", "fast"}, "--rate wants datagrams per second (0 for no limit), not \"fast\""},
 		{{"--port", "27015", "--seconds", "0"}, "--seconds wants seconds, more than 0 and at most 600, not \"0\""},
-		{{"--port", "27015", "--seconds", "3600"}, "--seconds wants seconds, more than 0 and at most 600, not \"3600\""},
+		{{"--port", "27015", "--seconds", "3600"},
+			"--seconds wants seconds, more than 0 and at most 600, not \"3600\""},
 		{{"--port"}, "--port needs a value"},
 		{{"--port", "27015", "--turbo", "1"}, "unknown option \"--turbo\""},
 		{{"27015"}, "unexpected \"27015\""},
@@ -117,9 +124,12 @@ TEST(FloodSender, RotatesOverItsSourcesAndSendsTheCount)
 	EXPECT_EQ(report.sent, 7u);
 	EXPECT_EQ(report.failed, 0u);
 	EXPECT_FALSE(report.timeLimitReached);
-	EXPECT_EQ(ReceiveSenders(receiver.Value(), 7), (std::vector<std::string>{"127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0",
-												 "127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0", "127.5.0.1/0"}));
-	EXPECT_EQ(flood::Summary(options, report).rfind("flood: sent 7 empty datagrams from 3 sources 127.5.0.1-127.5.0.3 to 127.0.0.1:", 0), 0u);
+	EXPECT_EQ(ReceiveSenders(receiver.Value(), 7),
+		(std::vector<std::string>{
+			"127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0", "127.5.0.1/0", "127.5.0.2/0", "127.5.0.3/0", "127.5.0.1/0"}));
+	EXPECT_EQ(flood::Summary(options, report)
+				  .rfind("flood: sent 7 empty datagrams from 3 sources 127.5.0.1-127.5.0.3 to 127.0.0.1:", 0),
+		0u);
 }
 
 TEST(FloodSender, SendsPayloadsFromOneSourceAndStopsAtTheTimeLimit)

@@ -41,8 +41,9 @@ size_t CountLines(const std::string &text)
 
 std::string NetStats(int empty, int withPayload, int bytes)
 {
-	return "net_stats: " + std::to_string(empty + withPayload) + " datagrams reached the engine: " + std::to_string(empty) +
-		" empty, " + std::to_string(withPayload) + " with payload (" + std::to_string(bytes) + " bytes)\n";
+	return "net_stats: " + std::to_string(empty + withPayload) +
+		" datagrams reached the engine: " + std::to_string(empty) + " empty, " + std::to_string(withPayload) +
+		" with payload (" + std::to_string(bytes) + " bytes)\n";
 }
 
 std::string FirstLine(const std::string &text)
@@ -56,7 +57,8 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 	const std::string loaded = testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
 		TestbedSession::Module("mirewatch_mm") + "\nqln_log 1");
 	EXPECT_EQ(loaded.rfind("Loaded plugin 0: \"Quenchline, ", 0), 0u) << loaded;
-	EXPECT_NE(loaded.find("\n[-] Mirewatch - Enable\nPlugin \"Mirewatch\" loaded with id 1.\n"), std::string::npos) << loaded;
+	EXPECT_NE(loaded.find("\n[-] Mirewatch - Enable\nPlugin \"Mirewatch\" loaded with id 1.\n"), std::string::npos)
+		<< loaded;
 
 	// 2100 senders, two rounds: quenchline records the first 2048 and swallows all 4200.
 	testbed.Flood({"--sources", "2100", "--count", "4200", "--rate", "5000"});
@@ -77,8 +79,7 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 	EXPECT_EQ(testbed.Run("qln_enable 0"), "");
 	testbed.Flood({"--sources", "3", "--first", "127.2.0.1", "--count", "6"});
 	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "6 datagrams")), NetStats(0, 6, 150));
-	EXPECT_EQ(testbed.Run("mire_status"),
-		MireStatus(true, {{"127.2.0.1", 2}, {"127.2.0.2", 2}, {"127.2.0.3", 2}}));
+	EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {{"127.2.0.1", 2}, {"127.2.0.2", 2}, {"127.2.0.3", 2}}));
 	EXPECT_EQ(testbed.Run("qln_status"), QlnStatus(false, recorded, 4200));
 	EXPECT_EQ(ReadLines(testbed.GameDir() / "addons" / "qln" / "log.txt").size(), 2048u);
 	EXPECT_EQ(testbed.Quit(), 0);
@@ -113,7 +114,8 @@ TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
 		SCOPED_TRACE("cycle " + std::to_string(cycle));
 		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")).rfind("Loaded plugin 0: ", 0), 0u);
 		const std::string print = testbed.Run("plugin_print");
-		EXPECT_TRUE(std::regex_match(print, std::regex("Loaded plugins:\n-+\n0: \"Quenchline, [^\"\n]+\"\n-+\n"))) << print;
+		EXPECT_TRUE(std::regex_match(print, std::regex("Loaded plugins:\n-+\n0: \"Quenchline, [^\"\n]+\"\n-+\n")))
+			<< print;
 		testbed.Flood({"--sources", "2", "--first", "127.3.0.1"});
 		// The total starts from 0 again: the library really left memory at the unload.
 		EXPECT_EQ(Awaited(testbed, "qln_status", "Blocked 2 packets"),
@@ -121,7 +123,9 @@ TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
 		// Pausing changes nothing for quenchline: it goes on filtering.
 		EXPECT_EQ(testbed.Run("plugin_pause 0\nplugin_pause 0"), "Paused plugin 0\nPlugin 0 is paused already\n");
 		const std::string paused = testbed.Run("plugin_print");
-		EXPECT_TRUE(std::regex_match(paused, std::regex("Loaded plugins:\n-+\n0: \"Quenchline, [^\"\n]+\" \\(paused\\)\n-+\n"))) << paused;
+		EXPECT_TRUE(
+			std::regex_match(paused, std::regex("Loaded plugins:\n-+\n0: \"Quenchline, [^\"\n]+\" \\(paused\\)\n-+\n")))
+			<< paused;
 		testbed.Flood({"--sources", "1", "--first", "127.3.0.1"});
 		EXPECT_NE(Awaited(testbed, "qln_status", "Blocked 3 packets").find("127.3.0.1         2"), std::string::npos);
 		EXPECT_EQ(testbed.Run("plugin_unpause 0\nplugin_unpause 0"), "Unpaused plugin 0\nPlugin 0 is not paused\n");
@@ -132,7 +136,8 @@ TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
 		EXPECT_EQ(testbed.Run("meta load " + TestbedSession::Module("mirewatch_mm")),
 			"[-] Mirewatch - Enable\nPlugin \"Mirewatch\" loaded with id " + id + ".\n");
 		const std::string list = testbed.Run("meta list");
-		EXPECT_TRUE(std::regex_match(list, std::regex("Listing 1 plugin:\n\\[0" + id + "\\] Mirewatch \\(1\\.0\\.0\\.0\\) by [^\n]+\n")))
+		EXPECT_TRUE(std::regex_match(
+			list, std::regex("Listing 1 plugin:\n\\[0" + id + "\\] Mirewatch \\(1\\.0\\.0\\.0\\) by [^\n]+\n")))
 			<< list;
 		testbed.Run("net_stats reset");
 		testbed.Flood({"--sources", "2", "--first", "127.4.0.1"});
@@ -147,7 +152,8 @@ TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
 TEST(TestbedIntegration, UnloadingOutOfOrderKeepsTheChainWorking)
 {
 	TestbedSession testbed;
-	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " + TestbedSession::Module("mirewatch_mm"));
+	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
+		TestbedSession::Module("mirewatch_mm"));
 	// quenchline, below mirewatch_mm in the chain, stays there passing everything through.
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	testbed.Flood({"--sources", "2"});
@@ -159,7 +165,8 @@ TEST(TestbedIntegration, UnloadingOutOfOrderKeepsTheChainWorking)
 	// Loaded again, quenchline filters again.
 	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")).rfind("Loaded plugin 0: ", 0), 0u);
 	testbed.Flood({"--sources", "3"});
-	EXPECT_NE(Awaited(testbed, "qln_status", "Blocked 3 packets total.").find("127.1.0.3         1"), std::string::npos);
+	EXPECT_NE(
+		Awaited(testbed, "qln_status", "Blocked 3 packets total.").find("127.1.0.3         1"), std::string::npos);
 	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(2, 2, 50));
 	EXPECT_EQ(testbed.Quit(), 0);
 }
@@ -171,14 +178,15 @@ TEST(TestbedIntegration, AReloadAfterAPinnedUnloadStartsFromTheDefaults)
 	TestbedSession testbed;
 	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
 		TestbedSession::Module("mirewatch_mm") + "\nqln_enable 0\nqln_log 1");
-	EXPECT_EQ(testbed.Run("plugin_unload 0\nmeta unload 1"), "Unloaded plugin 0\n[-] Mirewatch - Disable\nPlugin 1 unloaded.\n");
+	EXPECT_EQ(testbed.Run("plugin_unload 0\nmeta unload 1"),
+		"Unloaded plugin 0\n[-] Mirewatch - Disable\nPlugin 1 unloaded.\n");
 	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")).rfind("Loaded plugin 0: ", 0), 0u);
 	EXPECT_EQ(testbed.Run("qln_enable\nqln_log"),
 		"\"qln_enable\" = \"1\" ( def. \"1\" )\n - Enables the Quenchline plugin\n"
 		"\"qln_log\" = \"0\" ( def. \"0\" )\n - Enables logging of new attackers to file\n");
 	testbed.Flood({"--sources", "2", "--first", "127.5.0.1"});
-	EXPECT_EQ(Awaited(testbed, "qln_status", "Blocked 2 packets"),
-		QlnStatus(true, {{"127.5.0.1", 1}, {"127.5.0.2", 1}}, 2));
+	EXPECT_EQ(
+		Awaited(testbed, "qln_status", "Blocked 2 packets"), QlnStatus(true, {{"127.5.0.1", 1}, {"127.5.0.2", 1}}, 2));
 	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(0, 0, 0));
 	EXPECT_EQ(testbed.Quit(), 0);
 }
@@ -194,7 +202,8 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 	{
 		if (std::filesystem::exists(file + extension))
 		{
-			std::filesystem::copy_file(file + extension, testbed.GameDir() / (std::string("quenchline_copy") + extension));
+			std::filesystem::copy_file(
+				file + extension, testbed.GameDir() / (std::string("quenchline_copy") + extension));
 			break;
 		}
 	}
@@ -235,7 +244,8 @@ TEST(TestbedIntegration, MetaListsAPluginsVariablesAndCommandsByName)
 	EXPECT_EQ(testbed.Run("meta cmds 2\nmeta cvars x"),
 		"meta cmds: no plugin has id 2 (see meta list)\nmeta cvars: \"x\" is no plugin id (see meta list)\n");
 	EXPECT_EQ(testbed.Run("meta unload 1"), "[-] Mirewatch - Disable\nPlugin 1 unloaded.\n");
-	EXPECT_EQ(testbed.Run("meta cvars 1\ncvarlist"), "meta cvars: no plugin has id 1 (see meta list)\n0 console items\n");
+	EXPECT_EQ(
+		testbed.Run("meta cvars 1\ncvarlist"), "meta cvars: no plugin has id 1 (see meta list)\n0 console items\n");
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 
@@ -280,7 +290,8 @@ TEST(TestbedIntegration, CommandClientDecidesWhoMayRunQuenchlineCommands)
 		{
 			if (c.listen != listen)
 				continue;
-			EXPECT_EQ(testbed.Run(c.command), c.runs ? "Version:1.0.0.0\n" : "") << c.command << (listen ? " (listen)" : "");
+			EXPECT_EQ(testbed.Run(c.command), c.runs ? "Version:1.0.0.0\n" : "")
+				<< c.command << (listen ? " (listen)" : "");
 			// The next line typed at the server console is the server's again.
 			EXPECT_EQ(testbed.Run("qln_version"), "Version:1.0.0.0\n");
 		}
@@ -300,17 +311,20 @@ TEST(TestbedIntegration, BadInputGetsOneLineAndTheServerGoesOn)
 	const Case cases[] = {
 		{"plugin_load /nonexistent/module", "plugin_load: no such file: ", "module"},
 		{"plugin_load " + Config().libraryWithoutExport, "plugin_load: ", " has no CreateInterface export"},
-		{"plugin_load " + TestbedSession::Module("mirewatch_mm"), "plugin_load: ", " does not offer ISERVERPLUGINCALLBACKS002"},
+		{"plugin_load " + TestbedSession::Module("mirewatch_mm"),
+			"plugin_load: ", " does not offer ISERVERPLUGINCALLBACKS002"},
 		{"meta load " + quenchline, "meta load: ", " does not offer ISmmPlugin"},
 		{"plugin_load " + TestbedSession::Module("refusing_module"), "plugin_load: ", " refused to load"},
-		{"meta load " + TestbedSession::Module("refusing_module"), "meta load: ", " refused to load: refused on purpose"},
+		{"meta load " + TestbedSession::Module("refusing_module"),
+			"meta load: ", " refused to load: refused on purpose"},
 		{"plugin_load " + quenchline + "\nplugin_load " + quenchline, "Loaded plugin 0: ", "plugin_load: "},
 		{"plugin_load", "usage: plugin_load PATH", ""},
 		{"plugin_unload 1", "plugin_unload: no plugin has index 1 (see plugin_print)", ""},
 		{"plugin_pause x", "plugin_pause: \"x\" is no plugin index (see plugin_print)", ""},
 		{"meta unload 4", "meta unload: no plugin has id 4 (see meta list)", ""},
 		{"meta info x", "meta info: \"x\" is no plugin id (see meta list)", ""},
-		{"meta frobnicate", "usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID", ""},
+		{"meta frobnicate",
+			"usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID", ""},
 		{"wait soon", "usage: wait MS (a whole number of milliseconds)", ""},
 		{"exec /nonexistent.cfg", "exec: cannot read /nonexistent.cfg", ""},
 		{"client_cmd x qln_status", "usage: client_cmd INDEX COMMAND [args ...]", ""},

@@ -45,7 +45,8 @@ TEST(NetStats, RateAndPeakCountDatagramsWhenTheyArriveInALongFrame)
 	console.Submit("net_stats");
 	console.RunPending(Clock::now());
 	std::smatch match;
-	ASSERT_TRUE(std::regex_search(capture.messages, match, std::regex("rate ([0-9]+)/s over the last second, peak ([0-9]+)/s")))
+	ASSERT_TRUE(
+		std::regex_search(capture.messages, match, std::regex("rate ([0-9]+)/s over the last second, peak ([0-9]+)/s")))
 		<< capture.messages;
 	// Spread over two seconds, no second saw much more than half of them; counted at the
 	// start of the frame, all of them would fall into one second.

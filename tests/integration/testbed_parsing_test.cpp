@@ -36,7 +36,8 @@ TEST(CommandLine, OptionsAndPlusCommandsInOrder)
 	EXPECT_TRUE(options.listen);
 	// Words after a +command belong to it, even ones that look like options.
 	EXPECT_EQ(options.startupCommands,
-		(std::vector<std::string>{"plugin_load addons/quenchline", "echo \"two words\"", "quit -localtime 2024-03-07T21:05:02"}));
+		(std::vector<std::string>{
+			"plugin_load addons/quenchline", "echo \"two words\"", "quit -localtime 2024-03-07T21:05:02"}));
 	EXPECT_FALSE(options.fixedLocalTime);
 }
 
@@ -63,7 +64,8 @@ TEST(CommandLine, BadArgumentsSayWhat)
 		{{"-game", ""}, "-game needs a directory"},
 		{{"-frobnicate"}, "unknown option \"-frobnicate\""},
 		{{"+"}, "a lone \"+\" names no command"},
-		{{"-localtime", "2024-13-07 21:05:02"}, "-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"2024-13-07 21:05:02\""},
+		{{"-localtime", "2024-13-07 21:05:02"},
+			"-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"2024-13-07 21:05:02\""},
 		{{"-localtime", "yesterday"}, "-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"yesterday\""},
 	};
 	for (const auto &c : cases)
@@ -124,7 +126,8 @@ TEST(ModulePath, RelativeToTheGameDirectoryWithTheSuffixAddedToABareName)
 	} cases[] = {
 		{"addons/quenchline", "game" + sep + "addons" + sep + "quenchline" + suffix},
 		{"addons/quenchline" + suffix, "game" + sep + "addons" + sep + "quenchline" + suffix},
-		{"addons\\mirewatch\\bin/mirewatch_mm", "game" + sep + "addons" + sep + "mirewatch" + sep + "bin" + sep + "mirewatch_mm" + suffix},
+		{"addons\\mirewatch\\bin/mirewatch_mm",
+			"game" + sep + "addons" + sep + "mirewatch" + sep + "bin" + sep + "mirewatch_mm" + suffix},
 		{"addons/v1.2/quenchline", "game" + sep + "addons" + sep + "v1.2" + sep + "quenchline" + suffix},
 		{"addons/quenchline.", "game" + sep + "addons" + sep + "quenchline." + suffix},
 		{"addons/quenchline.bin", "game" + sep + "addons" + sep + "quenchline.bin"},

@@ -16,8 +16,8 @@
 #include "tier0/vcr.h"
 #include "tier1/convar.h"
 
-#define LAYOUT_CLASS(name, member)                   \
-	extern const auto g_LayoutProbeMember_##name = &name::member; \
+#define LAYOUT_CLASS(name, member)                                                                                     \
+	extern const auto g_LayoutProbeMember_##name = &name::member;                                                      \
 	extern const unsigned g_LayoutProbeSize_##name = sizeof(name);
 #define LAYOUT_RECORD(name) extern const unsigned g_LayoutProbeSize_##name = sizeof(name);
 #include "layout_classes.h"

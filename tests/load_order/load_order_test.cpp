@@ -113,8 +113,8 @@ public:
 		case Step::UnloadMirewatch:
 		{
 			char error[64] = "";
-			EXPECT_TRUE((raw_slot::Call<bool, char *, size_t>(m_pSmmPlugin, raw_slot::VtableIndex(kSmmUnload, kSmmDestructor),
-				error, sizeof(error))));
+			EXPECT_TRUE((raw_slot::Call<bool, char *, size_t>(
+				m_pSmmPlugin, raw_slot::VtableIndex(kSmmUnload, kSmmDestructor), error, sizeof(error))));
 			m_mirewatch.Close();
 			break;
 		}
@@ -178,8 +178,8 @@ private:
 	{
 		m_pServerPlugin = m_quenchline.Open();
 		ASSERT_NE(m_pServerPlugin, nullptr);
-		ASSERT_TRUE((raw_slot::Call<bool, CreateInterfaceFn, CreateInterfaceFn>(m_pServerPlugin, kPluginLoad,
-			SubstituteFactories::Engine, SubstituteFactories::Game)));
+		ASSERT_TRUE((raw_slot::Call<bool, CreateInterfaceFn, CreateInterfaceFn>(
+			m_pServerPlugin, kPluginLoad, SubstituteFactories::Engine, SubstituteFactories::Game)));
 		// The server console, which may run the commands on a dedicated server.
 		raw_slot::Call<void>(m_pServerPlugin, kPluginSetCommandClient, -1);
 	}

@@ -20,8 +20,9 @@ constexpr int kMarkerBytes = 10;
 
 std::string NetStats(int empty, int withPayload, int bytes)
 {
-	return "net_stats: " + std::to_string(empty + withPayload) + " datagrams reached the engine: " + std::to_string(empty) +
-		" empty, " + std::to_string(withPayload) + " with payload (" + std::to_string(bytes) + " bytes)\n";
+	return "net_stats: " + std::to_string(empty + withPayload) +
+		" datagrams reached the engine: " + std::to_string(empty) + " empty, " + std::to_string(withPayload) +
+		" with payload (" + std::to_string(bytes) + " bytes)\n";
 }
 
 std::string FirstLine(const std::string &text)
@@ -121,7 +122,8 @@ void RunOrders(const std::vector<std::vector<Step>> &orders)
 		ChainModel model(false, false);
 		for (size_t i = 0; i < order.size() && !testing::Test::HasFailure(); ++i)
 		{
-			SCOPED_TRACE("after step " + std::to_string(i + 1) + " (" + ShortName(order[i]) + ") of " + Describe(order));
+			SCOPED_TRACE(
+				"after step " + std::to_string(i + 1) + " (" + ShortName(order[i]) + ") of " + Describe(order));
 			server.Apply(order[i], model.Apply(order[i]));
 			int baseCalls = 0;
 			server.FloodAndCheck(model.Receive({0}, baseCalls));

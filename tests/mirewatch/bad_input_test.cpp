@@ -71,9 +71,9 @@ protected:
 struct ReceiveCase
 {
 	const char *label;
-	int result;                  // what the saved function reports
-	std::optional<int> length;   // the address length it reports, when not the record's own
-	int expected;                // what the engine gets
+	int result;                // what the saved function reports
+	std::optional<int> length; // the address length it reports, when not the record's own
+	int expected;              // what the engine gets
 	Lines rows;
 };
 
@@ -104,8 +104,7 @@ TEST_P(MirewatchOddReceive, ResultAndSenderFollowTheRecordBytes)
 INSTANTIATE_TEST_SUITE_P(Receives, MirewatchOddReceive,
 	testing::Values(ReceiveCase{"MinusTwo", -2, std::nullopt, -2, {}},
 		ReceiveCase{"LengthOfAddressEnd", 0, 7, 25, {"192.0.2.7"}},
-		ReceiveCase{"LengthOfPortOnly", 0, 4, 25, {"192.0.2.7"}},
-		ReceiveCase{"LengthZero", 0, 0, 25, {"192.0.2.7"}},
+		ReceiveCase{"LengthOfPortOnly", 0, 4, 25, {"192.0.2.7"}}, ReceiveCase{"LengthZero", 0, 0, 25, {"192.0.2.7"}},
 		ReceiveCase{"LengthNegative", 0, -1, 25, {"192.0.2.7"}}),
 	[](const testing::TestParamInfo<ReceiveCase> &param) { return std::string(param.param.label); });
 
@@ -139,9 +138,9 @@ TEST_P(MirewatchEnableText, InstallsOnlyForAnIntegerValueOfExactlyOne)
 
 INSTANTIATE_TEST_SUITE_P(Texts, MirewatchEnableText,
 	testing::Values(EnableTextCase{"Empty", "", false}, EnableTextCase{"LeadingBlank", " 1", true},
-		EnableTextCase{"Exponent", "1e3", false},
-		EnableTextCase{"Hexadecimal", "0x10", false}, EnableTextCase{"HexadecimalOne", "0x1", false},
-		EnableTextCase{"NegativeZero", "-0", false}, EnableTextCase{"BeyondInt", "999999999999", false},
+		EnableTextCase{"Exponent", "1e3", false}, EnableTextCase{"Hexadecimal", "0x10", false},
+		EnableTextCase{"HexadecimalOne", "0x1", false}, EnableTextCase{"NegativeZero", "-0", false},
+		EnableTextCase{"BeyondInt", "999999999999", false},
 		EnableTextCase{"LongNumber", "1" + std::string(299, '0'), false},
 		EnableTextCase{"LongOne", "1." + std::string(298, '0'), true},
 		EnableTextCase{"LongWord", std::string(300, 'x'), false}),

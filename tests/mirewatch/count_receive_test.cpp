@@ -118,9 +118,9 @@ TEST_F(CountReceiveTest, CallsSavedFunctionOnceWithItsArgumentsAndWritesOnlyTheR
 struct BufferCase
 {
 	const char *name;
-	int length;     // what the caller says the buffer holds
-	int result;     // what CountReceive reports
-	size_t zeroed;  // bytes from the start that become 0
+	int length;    // what the caller says the buffer holds
+	int result;    // what CountReceive reports
+	size_t zeroed; // bytes from the start that become 0
 };
 
 class CountReceiveBuffer : public CounterTest, public testing::WithParamInterface<BufferCase>
@@ -134,17 +134,17 @@ TEST_P(CountReceiveBuffer, EmptyDatagramIsReportedAsZeroBytesThatFitTheBuffer)
 	std::memset(buffer, 'q', sizeof(buffer)); // a 25-byte query left by the datagram before
 	SenderRecord sender = {};
 	int senderLength = sizeof(sender.bytes);
-	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, buffer, GetParam().length, 0, sender.Pointer(), &senderLength),
-		GetParam().result);
+	EXPECT_EQ(
+		g_pVCR->Hook_recvfrom(7, buffer, GetParam().length, 0, sender.Pointer(), &senderLength), GetParam().result);
 	EXPECT_EQ(std::string(buffer, sizeof(buffer)),
 		std::string(GetParam().zeroed, '\0') + std::string(sizeof(buffer) - GetParam().zeroed, 'q'));
 	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 1"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, CountReceiveBuffer,
-	testing::Values(BufferCase{"Roomy", 64, 25, 25}, BufferCase{"Exact", 25, 25, 25}, BufferCase{"OneShort", 24, 24, 24},
-		BufferCase{"OneByte", 1, 1, 1}, BufferCase{"NoRoom", 0, 0, 0}, BufferCase{"NegativeLength", -1, 0, 0},
-		BufferCase{"SmallestInt", INT_MIN, 0, 0}),
+	testing::Values(BufferCase{"Roomy", 64, 25, 25}, BufferCase{"Exact", 25, 25, 25},
+		BufferCase{"OneShort", 24, 24, 24}, BufferCase{"OneByte", 1, 1, 1}, BufferCase{"NoRoom", 0, 0, 0},
+		BufferCase{"NegativeLength", -1, 0, 0}, BufferCase{"SmallestInt", INT_MIN, 0, 0}),
 	[](const testing::TestParamInfo<BufferCase> &bufferCase) { return std::string(bufferCase.param.name); });
 
 TEST_F(CountReceiveTest, EmptyDatagramIntoNoBufferIsReportedAsNothingAndStillCounted)
@@ -299,9 +299,10 @@ TEST_F(CountReceiveTest, EveryReceiveIsCountedByTheTimeTheListIsRead)
 	RemoveHook();
 	host.trace.clear();
 	PrintStatus();
-	EXPECT_EQ(host.trace, (Rows{kDisableLine, kHeaderLine, RowLine("10.0.0.0", 7), RowLine("10.0.0.1", 7),
-		RowLine("10.0.0.2", 7), RowLine("10.0.0.3", 7), RowLine("10.0.0.4", 7), RowLine("10.0.0.5", 7),
-		RowLine("10.0.0.6", 7), kFooterLine}));
+	EXPECT_EQ(host.trace,
+		(Rows{kDisableLine, kHeaderLine, RowLine("10.0.0.0", 7), RowLine("10.0.0.1", 7), RowLine("10.0.0.2", 7),
+			RowLine("10.0.0.3", 7), RowLine("10.0.0.4", 7), RowLine("10.0.0.5", 7), RowLine("10.0.0.6", 7),
+			kFooterLine}));
 
 	InstallHook();
 	EngineReceive(); // 10.0.0.0 once more, then cleared before anyone reads the list

@@ -32,7 +32,8 @@ TEST(MirewatchCreateInterface, OffersThePluginOnlyUnderItsExactName)
 	int returnCode = 1234;
 	EXPECT_EQ(library->CreateInterface("ISmmPlugin", &returnCode), library->Plugin());
 	EXPECT_EQ(returnCode, 1234);
-	for (const char *pName : {"ismmplugin", "ISMMPLUGIN", "ISmmPluginX", "ISmmPlugin ", "ISmm", "", "ISERVERPLUGINCALLBACKS002"})
+	for (const char *pName :
+		{"ismmplugin", "ISMMPLUGIN", "ISmmPluginX", "ISmmPlugin ", "ISmm", "", "ISERVERPLUGINCALLBACKS002"})
 	{
 		EXPECT_EQ(library->CreateInterface(pName, &returnCode), nullptr) << '"' << pName << '"';
 		EXPECT_EQ(returnCode, 1234) << '"' << pName << '"';
@@ -123,7 +124,8 @@ TEST_F(MirewatchPlugin, LoadInstallsTheHookThenRegistersItsItemsNewestFirst)
 	EXPECT_TRUE(m_Library->Load(&m_Host, error, sizeof(error)));
 	m_bLoaded = true;
 
-	EXPECT_EQ(m_Host.trace, (Lines{kEnableLine, "Register mire_enable", "Register mire_status", "Register mire_version"}));
+	EXPECT_EQ(
+		m_Host.trace, (Lines{kEnableLine, "Register mire_enable", "Register mire_status", "Register mire_version"}));
 	EXPECT_NE(ReadReceiveSlot(), &scripted_receive::Base);
 	EXPECT_EQ(std::string(error, sizeof(error)), std::string(sizeof(error), 'e')) << "no error text is written";
 }
@@ -191,7 +193,8 @@ TEST_F(MirewatchPlugin, EnableVariableSwitchesTheHookOnlyWhenItsTextChanges)
 		console_item_slots::SetValue(pEnable, step.text);
 		EXPECT_STREQ(console_item_slots::GetString(pEnable), step.text);
 		EXPECT_EQ(m_Host.trace, step.printed) << "after \"" << step.text << '"';
-		EXPECT_EQ(ReadReceiveSlot(), step.hooked ? m_pfnHook : &scripted_receive::Base) << "after \"" << step.text << '"';
+		EXPECT_EQ(ReadReceiveSlot(), step.hooked ? m_pfnHook : &scripted_receive::Base)
+			<< "after \"" << step.text << '"';
 	}
 }
 
@@ -260,7 +263,7 @@ TEST_F(MirewatchPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 struct UnloadCase
 {
 	const char *enableText; // mire_enable's text before unload
-	Lines printed;         // by unload
+	Lines printed;          // by unload
 };
 
 class MirewatchUnload : public MirewatchPlugin, public testing::WithParamInterface<UnloadCase>
@@ -281,8 +284,8 @@ TEST_P(MirewatchUnload, GivesTheSlotBackAndEmptiesTheList)
 }
 
 // With the hook already out of the slot, unload has nothing to say.
-INSTANTIATE_TEST_SUITE_P(EnableTexts, MirewatchUnload,
-	testing::Values(UnloadCase{"1", {kDisableLine}}, UnloadCase{"0", {}}));
+INSTANTIATE_TEST_SUITE_P(
+	EnableTexts, MirewatchUnload, testing::Values(UnloadCase{"1", {kDisableLine}}, UnloadCase{"0", {}}));
 
 TEST_F(MirewatchPlugin, PauseUnpauseAndQueriesChangeNothing)
 {

@@ -18,15 +18,8 @@ public:
 
 	bool OneIn(uint32_t n) { return Below(n) == 0; }
 	// A number from low to high, both included.
-	int Between(int low, int high)
-	{
-		return low + static_cast<int>(Below(static_cast<uint32_t>(high - low) + 1u));
-	}
-	template <typename T, size_t N>
-	const T &Pick(const T (&items)[N])
-	{
-		return items[Below(N)];
-	}
+	int Between(int low, int high) { return low + static_cast<int>(Below(static_cast<uint32_t>(high - low) + 1u)); }
+	template <typename T, size_t N> const T &Pick(const T (&items)[N]) { return items[Below(N)]; }
 };
 
 // The raw output of mt19937 is the same on every standard library, which the

@@ -217,8 +217,8 @@ Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool wa
 		m_Tally.Note("receive calls without a sender record");
 
 	scripted_receive::Play({step});
-	const int actual = g_pVCR->Hook_recvfrom(s, caller.buffer, len, flags, hasRecord ? caller.record.Pointer() : nullptr,
-		hasLength ? &caller.fromlen : nullptr);
+	const int actual = g_pVCR->Hook_recvfrom(s, caller.buffer, len, flags,
+		hasRecord ? caller.record.Pointer() : nullptr, hasLength ? &caller.fromlen : nullptr);
 	const std::vector<std::string> reached = scripted_receive::g_Calls;
 	const size_t sizeBefore = m_Model->Size();
 	const CounterModel::Call expected =
@@ -266,8 +266,9 @@ Mismatch CountReceiveDriver::CompareRecordAt(size_t position) const
 		g_AttackerList.Find(Packed(expected.sender)) == &actual)
 		return std::nullopt;
 	return "attacker " + std::to_string(position) + ": " + std::to_string(actual.Octet(1)) + "." +
-		std::to_string(actual.Octet(2)) + "." + std::to_string(actual.Octet(3)) + "." + std::to_string(actual.Octet(4)) +
-		" x" + std::to_string(actual.packets) + ", model says " + Row(expected.sender, expected.packets);
+		std::to_string(actual.Octet(2)) + "." + std::to_string(actual.Octet(3)) + "." +
+		std::to_string(actual.Octet(4)) + " x" + std::to_string(actual.packets) + ", model says " +
+		Row(expected.sender, expected.packets);
 }
 
 Mismatch CountReceiveDriver::Compare()

@@ -15,7 +15,12 @@ struct FilterAttempt
 	int result;
 	std::optional<uint32_t> sender; // written into the sender record, when there is one
 	// A switch set while this answer is on its way, before the filter sees it.
-	enum class Switch { None, Enable, Log } flip = Switch::None;
+	enum class Switch
+	{
+		None,
+		Enable,
+		Log
+	} flip = Switch::None;
 	bool flipOn = false;
 };
 

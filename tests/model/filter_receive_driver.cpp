@@ -314,9 +314,11 @@ Mismatch FilterReceiveDriver::Receive(Choices &choices)
 		m_Tally.Note("receive calls with a full registry");
 
 	return First({Differs("result", actual, expected.result),
-		expected.wouldBlock ? Differs("socket error", socketError, static_cast<int>(SOCKET_ERROR_WOULD_BLOCK)) : std::nullopt,
-		ReceiveScript::Calls() == calls ? std::nullopt
-										: Differs("replaced-receive calls", Joined(ReceiveScript::Calls()), Joined(calls)),
+		expected.wouldBlock ? Differs("socket error", socketError, static_cast<int>(SOCKET_ERROR_WOULD_BLOCK))
+							: std::nullopt,
+		ReceiveScript::Calls() == calls
+			? std::nullopt
+			: Differs("replaced-receive calls", Joined(ReceiveScript::Calls()), Joined(calls)),
 		Differs("buffer", std::string(call.buffer, sizeof(call.buffer)), std::string(buffer, sizeof(buffer))),
 		Differs("sender record", Bytes(call.from), Bytes(record)), Differs("address length", call.fromlen, fromlen)});
 }
@@ -354,9 +356,9 @@ Mismatch FilterReceiveDriver::Compare()
 		if (actual.ip != records[i].ip || actual.occurrences != records[i].occurrences ||
 			g_OffenderRegistry.Find(actual.ip) != position)
 		{
-			return "record " + std::to_string(i) + ": " + Dotted(actual.ip) + " x" + std::to_string(actual.occurrences) +
-				" found at " + std::to_string(g_OffenderRegistry.Find(actual.ip)) + ", model says " +
-				Dotted(records[i].ip) + " x" + std::to_string(records[i].occurrences);
+			return "record " + std::to_string(i) + ": " + Dotted(actual.ip) + " x" +
+				std::to_string(actual.occurrences) + " found at " + std::to_string(g_OffenderRegistry.Find(actual.ip)) +
+				", model says " + Dotted(records[i].ip) + " x" + std::to_string(records[i].occurrences);
 		}
 	}
 	if (wrapped)
@@ -377,7 +379,8 @@ Mismatch FilterReceiveDriver::Finish() const
 	{
 		const auto found = positions.find(sender.Value());
 		const int expected = found != positions.end() ? found->second : -1;
-		if (Mismatch mismatch = Differs("position of " + m_Pool->Dotted(sender), g_OffenderRegistry.Find(sender.Value()), expected))
+		if (Mismatch mismatch =
+				Differs("position of " + m_Pool->Dotted(sender), g_OffenderRegistry.Find(sender.Value()), expected))
 			return mismatch;
 	}
 	return std::nullopt;

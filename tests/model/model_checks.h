@@ -61,8 +61,7 @@ inline std::string UnmodelledName(const testing::TestParamInfo<Unmodelled> &para
 	return param.param.name;
 }
 
-template <typename Driver>
-void ExpectComparisonNotices(const Unmodelled &change)
+template <typename Driver> void ExpectComparisonNotices(const Unmodelled &change)
 {
 	Driver driver;
 	SeededChoices choices(1);

@@ -53,8 +53,7 @@ inline std::string Shown(const std::string &text)
 	return shown + "\"";
 }
 
-template <typename T>
-Mismatch Differs(const std::string &what, const T &actual, const T &expected)
+template <typename T> Mismatch Differs(const std::string &what, const T &actual, const T &expected)
 {
 	if (actual == expected)
 		return std::nullopt;
@@ -107,8 +106,7 @@ inline Mismatch First(std::initializer_list<Mismatch> checks)
 // Begin, then steps until maxSteps or until the choices run dry, each compared with the
 // model as it ends, then the closing comparison. Driver: Begin(choices), Step(choices)
 // and Finish(), each giving a Mismatch, and Tally().
-template <typename Driver>
-Mismatch RunScript(Driver &driver, Choices &choices, size_t maxSteps)
+template <typename Driver> Mismatch RunScript(Driver &driver, Choices &choices, size_t maxSteps)
 {
 	driver.Begin(choices);
 	for (size_t step = 0; step < maxSteps && !choices.Exhausted(); ++step)

@@ -94,7 +94,8 @@ private:
 		const int count = choices.Between(1, 8);
 		for (int i = 0; i < count; ++i)
 		{
-			std::swap(all[static_cast<size_t>(i)], all[static_cast<size_t>(choices.Between(i, static_cast<int>(all.size()) - 1))]);
+			std::swap(all[static_cast<size_t>(i)],
+				all[static_cast<size_t>(choices.Between(i, static_cast<int>(all.size()) - 1))]);
 			m_Addresses.push_back(all[static_cast<size_t>(i)]);
 		}
 	}

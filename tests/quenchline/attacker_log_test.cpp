@@ -79,7 +79,8 @@ TEST_F(AttackerLogTest, AppendsToWhatTheFileHolds)
 	}
 	LogNewAttacker(Ip("192.0.2.7"));
 	LogNewAttacker(Ip("198.51.100.7"));
-	EXPECT_EQ(ReadBytes(LogFile()), "earlier line" + kLineEnd + "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd +
+	EXPECT_EQ(ReadBytes(LogFile()),
+		"earlier line" + kLineEnd + "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd +
 			"[03/07/24 09:05:02 PM] Blocked 198.51.100.7." + kLineEnd);
 }
 
@@ -152,7 +153,8 @@ TEST_P(AttackerLogGameDir, ThatFillsTheBufferIsTakenAsCutAndGetsNoLine)
 INSTANTIATE_TEST_SUITE_P(Lengths, AttackerLogGameDir,
 	testing::Values(GameDirCase{"Longest254", 254, "", false, true}, GameDirCase{"Exactly255", 255, "", false, false},
 		GameDirCase{"CutByTheEngine", 255, "/ZZZZ", false, false},
-		GameDirCase{"CutWithoutZero", 255, "/ZZZZ", true, false}, GameDirCase{"UnterminatedShort", 254, "", true, true}),
+		GameDirCase{"CutWithoutZero", 255, "/ZZZZ", true, false},
+		GameDirCase{"UnterminatedShort", 254, "", true, true}),
 	[](const testing::TestParamInfo<GameDirCase> &param) { return std::string(param.param.label); });
 
 TEST_F(AttackerLogTest, WithoutEngineServerNothingIsWritten)
@@ -183,9 +185,8 @@ const PlantedCase kPlanted[] = {
 			std::ofstream(outside, std::ios::binary) << "service file" << kLineEnd;
 			return PlantLink(log, outside);
 		}},
-	{"LinkToNothingYet", [](const std::filesystem::path &log, const std::filesystem::path &outside) {
-		 return PlantLink(log, outside);
-	 }},
+	{"LinkToNothingYet",
+		[](const std::filesystem::path &log, const std::filesystem::path &outside) { return PlantLink(log, outside); }},
 	{"Folder",
 		[](const std::filesystem::path &log, const std::filesystem::path &) {
 			return std::filesystem::create_directory(log);
@@ -193,9 +194,7 @@ const PlantedCase kPlanted[] = {
 #if !defined(_WIN32)
 	// Without a reader, opening a FIFO for writing would wait for one.
 	{"FifoWithoutReader",
-		[](const std::filesystem::path &log, const std::filesystem::path &) {
-			return mkfifo(log.c_str(), 0644) == 0;
-		}},
+		[](const std::filesystem::path &log, const std::filesystem::path &) { return mkfifo(log.c_str(), 0644) == 0; }},
 	// With a reader the FIFO opens at once; it is still no regular file.
 	{"FifoWithReader",
 		[](const std::filesystem::path &log, const std::filesystem::path &) {
@@ -207,9 +206,8 @@ const PlantedCase kPlanted[] = {
 			s_Reader = open(log.c_str(), O_RDONLY | O_NONBLOCK);
 			return s_Reader >= 0;
 		}},
-	{"LinkToADevice", [](const std::filesystem::path &log, const std::filesystem::path &) {
-		 return PlantLink(log, "/dev/null");
-	 }},
+	{"LinkToADevice",
+		[](const std::filesystem::path &log, const std::filesystem::path &) { return PlantLink(log, "/dev/null"); }},
 #endif
 };
 

@@ -154,8 +154,10 @@ const LogFailureCase kLogFailures[] = {
 	{"FileReadOnly",
 		[](const std::filesystem::path &file) {
 			std::ofstream(file, std::ios::binary) << "earlier" << kLineEnd;
-			std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-					std::filesystem::perms::others_write, std::filesystem::perm_options::remove);
+			std::filesystem::permissions(file,
+				std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+					std::filesystem::perms::others_write,
+				std::filesystem::perm_options::remove);
 		},
 		[](const std::filesystem::path &file) {
 			std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);

@@ -45,7 +45,8 @@ TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 	SetCommandClient(-1);
 	const std::vector<FactsRegistry::Outcome> listed(5, FactsRegistry::Outcome::Listed);
 	EXPECT_EQ(Factories::cvar003.outcomes, listed);
-	EXPECT_EQ(registry.Names(), (std::vector<std::string>{"qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
+	EXPECT_EQ(registry.Names(),
+		(std::vector<std::string>{"qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
 
 	void *pEnable = registry.Find("QLN_Enable");
 	ASSERT_NE(pEnable, nullptr);
@@ -171,11 +172,12 @@ TEST_F(ConsoleItems, StatusListsSendersInFirstSeenOrderAndResetKeepsTotal)
 {
 	ReceiveThroughSlot({{0, "10.0.0.1"}, {0, "203.0.113.45"}, {0, "10.0.0.1"}, {0, "192.0.2.200"}, {0, "10.0.0.1"},
 		{0, "203.0.113.45"}, {0, "10.0.0.1"}, {0, "10.0.0.1"}, {-1}});
-	EXPECT_EQ(Run("qln_status"), QlnStatusText(true,
-									 "10.0.0.1          5        \n"
-									 "203.0.113.45      2        \n"
-									 "192.0.2.200       1        \n",
-									 8));
+	EXPECT_EQ(Run("qln_status"),
+		QlnStatusText(true,
+			"10.0.0.1          5        \n"
+			"203.0.113.45      2        \n"
+			"192.0.2.200       1        \n",
+			8));
 	EXPECT_EQ(Run("qln_reset"), "");
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "", 8));
 }

@@ -47,7 +47,8 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 	g_Offered = {"VEngineCvar003"};
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(g_pEngineCvar, static_cast<ICvar *>(&g_Cvar));
-	EXPECT_EQ(RegisteredNames(), (std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
+	EXPECT_EQ(RegisteredNames(),
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
 	for (ConCommandBase *pItem : kItems)
 	{
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
@@ -77,7 +78,8 @@ TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTh
 	g_Cvar.DropAll();
 	NoteConsoleItemsDropped();
 	RegisterConsoleItems(Factory);
-	EXPECT_EQ(RegisteredNames(), (std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
+	EXPECT_EQ(RegisteredNames(),
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
 	for (ConCommandBase *pItem : kItems)
 	{
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();

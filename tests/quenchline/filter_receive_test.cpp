@@ -53,8 +53,8 @@ protected:
 	{
 		std::vector<std::string> records;
 		for (int i = 0; i < g_OffenderRegistry.Count(); ++i)
-			records.push_back(Dotted(g_OffenderRegistry.At(i).ip) + " x" +
-				std::to_string(g_OffenderRegistry.At(i).occurrences));
+			records.push_back(
+				Dotted(g_OffenderRegistry.At(i).ip) + " x" + std::to_string(g_OffenderRegistry.At(i).occurrences));
 		return records;
 	}
 
@@ -102,7 +102,8 @@ TEST_F(FilterReceiveTest, SwallowsEmptyDatagramsUntilOneWithPayload)
 {
 	qln_log.SetValue("1");
 	m_Call.fromlen = 128; // each attempt gets what the one before left
-	ReceiveScript::Play({{0, A, 1000}, {0, A, 1000}, {0, B}, {40, C, 2000, "the forty bytes of C's datagram, in full"}});
+	ReceiveScript::Play(
+		{{0, A, 1000}, {0, A, 1000}, {0, B}, {40, C, 2000, "the forty bytes of C's datagram, in full"}});
 
 	EXPECT_EQ(Receive(), 40);
 	EXPECT_EQ(ReceiveScript::Calls(), (std::vector<std::string>{"7 64 0 128", "7 64 0 16", "7 64 0 16", "7 64 0 16"}));
@@ -306,7 +307,10 @@ protected:
 	static std::string Slot()
 	{
 		const ReceiveHook pfn = ReadReceiveSlot();
-		return pfn == AboveReceive ? "above" : pfn == FilterReceive ? "filter" : pfn == ReceiveScript::Receive ? "base" : "?";
+		return pfn == AboveReceive          ? "above"
+			: pfn == FilterReceive          ? "filter"
+			: pfn == ReceiveScript::Receive ? "base"
+											: "?";
 	}
 	static int ThroughSlot(std::vector<Datagram> script)
 	{

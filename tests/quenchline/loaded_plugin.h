@@ -110,8 +110,8 @@ protected:
 
 	bool Load()
 	{
-		return raw_slot::Call<bool, CreateInterfaceFn, CreateInterfaceFn>(m_pPlugin, SLOT_LOAD, Factories::Engine,
-			Factories::Game);
+		return raw_slot::Call<bool, CreateInterfaceFn, CreateInterfaceFn>(
+			m_pPlugin, SLOT_LOAD, Factories::Engine, Factories::Game);
 	}
 	void Unload() { raw_slot::Call<void>(m_pPlugin, SLOT_UNLOAD); }
 	void SetCommandClient(int index) { raw_slot::Call<void>(m_pPlugin, SLOT_SET_COMMAND_CLIENT, index); }

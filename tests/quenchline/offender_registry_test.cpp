@@ -12,8 +12,8 @@ namespace
 // Distinct addresses 10.0.x.y in network order, the way a flood from one range arrives.
 unsigned int NthAddress(int n)
 {
-	return Ip("10." + std::to_string(n >> 16 & 0xFF) + "." + std::to_string(n >> 8 & 0xFF) + "." +
-		std::to_string(n & 0xFF));
+	return Ip(
+		"10." + std::to_string(n >> 16 & 0xFF) + "." + std::to_string(n >> 8 & 0xFF) + "." + std::to_string(n & 0xFF));
 }
 
 const unsigned int A = Ip("192.0.2.1");

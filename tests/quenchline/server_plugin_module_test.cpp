@@ -206,8 +206,8 @@ TEST_F(ServerPluginSlots, ClientCallbacksContinueAndTouchNothing)
 	{
 		bool allowConnect = allow;
 		char reject[16] = "untouched";
-		EXPECT_EQ((Call<int, bool *, edict_t *, const char *, const char *, char *, int>(m_pPlugin,
-					  SLOT_CLIENT_CONNECT, &allowConnect, pEntity, "name", "192.0.2.1:27005", reject, 16)),
+		EXPECT_EQ((Call<int, bool *, edict_t *, const char *, const char *, char *, int>(
+					  m_pPlugin, SLOT_CLIENT_CONNECT, &allowConnect, pEntity, "name", "192.0.2.1:27005", reject, 16)),
 			PLUGIN_CONTINUE);
 		EXPECT_EQ(allowConnect, allow);
 		EXPECT_STREQ(reject, "untouched");

@@ -24,14 +24,17 @@ int AboveReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 std::string Slot()
 {
 	const ReceiveHook pfn = ReadReceiveSlot();
-	return pfn == AboveReceive ? "above" : pfn == FilterReceive ? "filter" : pfn == ReceiveScript::Receive ? "base" : "?";
+	return pfn == AboveReceive          ? "above"
+		: pfn == FilterReceive          ? "filter"
+		: pfn == ReceiveScript::Receive ? "base"
+										: "?";
 }
 
 struct PinStep
 {
 	bool pinWorks, holdWorks;
-	int pins, holds;         // calls of each way, counted from the start
-	std::string slot;        // after unload
+	int pins, holds;  // calls of each way, counted from the start
+	std::string slot; // after unload
 	bool filterInChain;
 	bool kept;
 	std::string warning;

@@ -41,8 +41,8 @@ protected:
 		m_total += 2;
 		m_occurrences = m_cleared ? 1 : m_occurrences + 1;
 		m_cleared = false;
-		const std::string listing = QlnStatus(true,
-			{{"127.5.0.1", m_occurrences}, {"127.5.0.2", m_occurrences}}, m_total);
+		const std::string listing =
+			QlnStatus(true, {{"127.5.0.1", m_occurrences}, {"127.5.0.2", m_occurrences}}, m_total);
 		EXPECT_EQ(Awaited(testbed, "qln_status", "Blocked " + std::to_string(m_total) + " packets"), listing);
 		return listing;
 	}

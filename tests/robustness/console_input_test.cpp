@@ -41,14 +41,19 @@ TEST(ConsoleInput, WrongWordCountsGetAClearLineAndChangeNothing)
 		{"plugin_unload", "usage: plugin_unload INDEX (see plugin_print)\n"},
 		{"plugin_unload 0 1", "usage: plugin_unload INDEX (see plugin_print)\n"},
 		{"plugin_unload -1", "plugin_unload: \"-1\" is no plugin index (see plugin_print)\n"},
-		{"plugin_unload 18446744073709551616", "plugin_unload: \"18446744073709551616\" is no plugin index (see plugin_print)\n"},
+		{"plugin_unload 18446744073709551616",
+			"plugin_unload: \"18446744073709551616\" is no plugin index (see plugin_print)\n"},
 		{"plugin_pause", "usage: plugin_pause INDEX (see plugin_print)\n"},
 		{"plugin_load a b", "usage: plugin_load PATH\n"},
 		{"meta", "usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n"},
-		{"meta load", "usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n"},
-		{"meta unload", "usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n"},
-		{"meta unload 1 2", "usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n"},
-		{"meta list all", "usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n"},
+		{"meta load",
+			"usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n"},
+		{"meta unload",
+			"usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n"},
+		{"meta unload 1 2",
+			"usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n"},
+		{"meta list all",
+			"usage: meta load PATH | meta unload ID | meta list | meta info ID | meta cvars ID | meta cmds ID\n"},
 		{"meta unload -1", "meta unload: no plugin has id -1 (see meta list)\n"},
 		{"wait", "usage: wait MS (a whole number of milliseconds)\n"},
 		{"wait 10 20", "usage: wait MS (a whole number of milliseconds)\n"},
@@ -81,7 +86,8 @@ TEST(ConsoleInput, UnloadingTwiceSaysThereIsNothingToUnload)
 	EXPECT_EQ(testbed.Run("meta list"), "Listing 0 plugins:\n");
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "plugin_unload: no plugin has index 0 (see plugin_print)\n");
-	EXPECT_EQ(testbed.Run("qln_status\nmire_status"), "Unknown command \"qln_status\"\nUnknown command \"mire_status\"\n");
+	EXPECT_EQ(
+		testbed.Run("qln_status\nmire_status"), "Unknown command \"qln_status\"\nUnknown command \"mire_status\"\n");
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 

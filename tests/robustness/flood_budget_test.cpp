@@ -26,9 +26,11 @@ TEST(FloodBudget, ConsoleAnswersDuringAFloodAboveTheReceiveRate)
 	for (int i = 0; i < kFloods; ++i)
 	{
 		std::string error;
-		floods.push_back(ChildProcess::Start({Config().flood, "--port", std::to_string(testbed.Port()), "--quiet",
-			"--first", "127.7." + std::to_string(i) + ".1", "--sources", "2", "--count", "100000000", "--rate", "0",
-			"--seconds", std::to_string(kFloodSeconds)}, error));
+		floods.push_back(
+			ChildProcess::Start({Config().flood, "--port", std::to_string(testbed.Port()), "--quiet", "--first",
+									"127.7." + std::to_string(i) + ".1", "--sources", "2", "--count", "100000000",
+									"--rate", "0", "--seconds", std::to_string(kFloodSeconds)},
+				error));
 		ASSERT_TRUE(floods.back()) << error;
 	}
 	std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -21,7 +21,7 @@ struct ModuleCase
 	const char *label;
 	std::string loadCommand; // loads the module named label
 	std::string unload;
-	std::string listing; // the command that lists the senders
+	std::string listing;    // the command that lists the senders
 	std::string lastSender; // how the listing shows the last of the flood's 100 senders
 };
 

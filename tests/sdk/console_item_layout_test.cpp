@@ -67,8 +67,8 @@ const char kVarDefault[] = "5";
 // itself.
 struct Items
 {
-	ConVar var{kVarName, kVarDefault, FCVAR_UNREGISTERED | FCVAR_NOTIFY, kVarHelp, true, 1.0f, true, 100.0f,
-		RecordChange};
+	ConVar var{
+		kVarName, kVarDefault, FCVAR_UNREGISTERED | FCVAR_NOTIFY, kVarHelp, true, 1.0f, true, 100.0f, RecordChange};
 	ConCommand command{"layout_cmd", Handler, "cmd help", FCVAR_UNREGISTERED, Complete};
 	ConCommand plain{"layout_plain", Handler, nullptr, FCVAR_UNREGISTERED};
 };
@@ -127,7 +127,8 @@ const SlotCase kSlotCases[] = {
 		}},
 	{"Create",
 		[](Items &i) {
-			Call<void>(&i.plain, abi::kCreate, "renamed", static_cast<const char *>(nullptr), FCVAR_UNREGISTERED | FCVAR_CHEAT);
+			Call<void>(&i.plain, abi::kCreate, "renamed", static_cast<const char *>(nullptr),
+				FCVAR_UNREGISTERED | FCVAR_CHEAT);
 			EXPECT_STREQ(Field<const char *>(&i.plain, abi::kName), "renamed");
 			EXPECT_STREQ(Field<const char *>(&i.plain, abi::kHelpString), "");
 			EXPECT_EQ(abi::Flags(&i.plain), FCVAR_UNREGISTERED | FCVAR_CHEAT);
@@ -144,12 +145,12 @@ const SlotCase kSlotCases[] = {
 	{"AutoCompleteSuggest",
 		[](Items &i) {
 			char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH] = {};
-			EXPECT_EQ((Call<int, const char *, char(*)[COMMAND_COMPLETION_ITEM_LENGTH]>(&i.command,
-					  abi::kAutoCompleteSuggest, "lay", commands)),
+			EXPECT_EQ((Call<int, const char *, char(*)[COMMAND_COMPLETION_ITEM_LENGTH]>(
+						  &i.command, abi::kAutoCompleteSuggest, "lay", commands)),
 				1);
 			EXPECT_STREQ(commands[0], "lay_done");
-			EXPECT_EQ((Call<int, const char *, char(*)[COMMAND_COMPLETION_ITEM_LENGTH]>(&i.plain,
-					  abi::kAutoCompleteSuggest, "lay", commands)),
+			EXPECT_EQ((Call<int, const char *, char(*)[COMMAND_COMPLETION_ITEM_LENGTH]>(
+						  &i.plain, abi::kAutoCompleteSuggest, "lay", commands)),
 				0);
 		}},
 	{"CanAutoComplete",
@@ -164,8 +165,8 @@ const SlotCase kSlotCases[] = {
 		}},
 	{"ConCommand::Create",
 		[](Items &i) {
-			Call<void, const char *, FnCommandCallback, const char *, int, FnCommandCompletionCallback>(&i.plain,
-				abi::kCommandCreate, "recreated", OtherHandler, "new help", FCVAR_UNREGISTERED, Complete);
+			Call<void, const char *, FnCommandCallback, const char *, int, FnCommandCompletionCallback>(
+				&i.plain, abi::kCommandCreate, "recreated", OtherHandler, "new help", FCVAR_UNREGISTERED, Complete);
 			EXPECT_STREQ(abi::Name(&i.plain), "recreated");
 			EXPECT_EQ(Field<FnCommandCallback>(&i.plain, abi::kCommandCallback), OtherHandler);
 			EXPECT_TRUE(Field<bool>(&i.plain, abi::kHasCompletionCallback));
@@ -233,8 +234,9 @@ const SlotCase kSlotCases[] = {
 		[](Items &i) {
 			// Create makes a new text; the one the constructor made is the test's to free.
 			char *pOld = Field<char *>(&i.var, abi::kString);
-			Call<void, const char *, const char *, int, const char *, bool, float, bool, float, FnChangeCallback>(&i.var,
-				abi::kVarCreate, "made", "9", FCVAR_UNREGISTERED, "made help", false, 0.0f, true, 20.0f, nullptr);
+			Call<void, const char *, const char *, int, const char *, bool, float, bool, float, FnChangeCallback>(
+				&i.var, abi::kVarCreate, "made", "9", FCVAR_UNREGISTERED, "made help", false, 0.0f, true, 20.0f,
+				nullptr);
 			delete[] pOld;
 			EXPECT_STREQ(abi::Name(&i.var), "made");
 			EXPECT_EQ(Field<void *>(&i.var, abi::kParent), static_cast<void *>(&i.var));
@@ -247,8 +249,8 @@ const SlotCase kSlotCases[] = {
 		}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Slots, ConsoleItemSlot, testing::ValuesIn(kSlotCases),
-	[](const testing::TestParamInfo<SlotCase> &param) {
+INSTANTIATE_TEST_SUITE_P(
+	Slots, ConsoleItemSlot, testing::ValuesIn(kSlotCases), [](const testing::TestParamInfo<SlotCase> &param) {
 		std::string name;
 		for (const char *p = param.param.label; *p != '\0'; ++p)
 			name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';

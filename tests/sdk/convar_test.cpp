@@ -34,17 +34,16 @@ TEST_P(ConVarInteger, ReadsTextAsDecimalTruncatedTowardZero)
 const std::string kLongNumber(300, '9');
 
 const std::string kLongFraction = "0." + std::string(400, '0') + "1e400"; // 0.1
-const std::string kLongMantissa = std::string(400, '9') + "e-400"; // just below 1
-const std::string kLongInteger = "1" + std::string(400, '0') + "e-399"; // 10
+const std::string kLongMantissa = std::string(400, '9') + "e-400";        // just below 1
+const std::string kLongInteger = "1" + std::string(400, '0') + "e-399";   // 10
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConVarInteger,
 	testing::Values(IntegerCase{"0", 0}, IntegerCase{"1", 1}, IntegerCase{"0.9", 0}, IntegerCase{"1.5", 1},
-		IntegerCase{"-1", -1}, IntegerCase{"-1.5", -1}, IntegerCase{"abc", 0}, IntegerCase{"", 0},
-		IntegerCase{" 1", 1}, IntegerCase{"\t7", 7}, IntegerCase{"+7", 7}, IntegerCase{"2abc", 2},
-		IntegerCase{".5", 0}, IntegerCase{"1e3", 1000}, IntegerCase{"1e", 1}, IntegerCase{"25e-1", 2},
-		IntegerCase{"0x10", 0}, IntegerCase{"-0", 0}, IntegerCase{"2147483647", INT_MAX},
-		IntegerCase{"-2147483648", INT_MIN}, IntegerCase{"2147483648", INT_MAX},
-		IntegerCase{"999999999999", INT_MAX}, IntegerCase{"-999999999999", INT_MIN},
+		IntegerCase{"-1", -1}, IntegerCase{"-1.5", -1}, IntegerCase{"abc", 0}, IntegerCase{"", 0}, IntegerCase{" 1", 1},
+		IntegerCase{"\t7", 7}, IntegerCase{"+7", 7}, IntegerCase{"2abc", 2}, IntegerCase{".5", 0},
+		IntegerCase{"1e3", 1000}, IntegerCase{"1e", 1}, IntegerCase{"25e-1", 2}, IntegerCase{"0x10", 0},
+		IntegerCase{"-0", 0}, IntegerCase{"2147483647", INT_MAX}, IntegerCase{"-2147483648", INT_MIN},
+		IntegerCase{"2147483648", INT_MAX}, IntegerCase{"999999999999", INT_MAX}, IntegerCase{"-999999999999", INT_MIN},
 		IntegerCase{"1e99999", INT_MAX}, IntegerCase{kLongNumber.c_str(), INT_MAX},
 		// Past double's range: these read as NaN or as a lost digit before.
 		IntegerCase{"0e400", 0}, IntegerCase{"-0e400", 0}, IntegerCase{"0e99999999999999999999", 0},
@@ -62,8 +61,8 @@ struct FloatCase
 TEST(ConVarNumber, FloatValueIsNearestOrInfinity)
 {
 	const FloatCase cases[] = {{"1.5", 1.5f}, {"-0.25", -0.25f}, {"1e3", 1000.0f}, {"3.4e38", 3.4e38f},
-		{"1e39", HUGE_VALF}, {"-1e400", -HUGE_VALF}, {"1e-400", 0.0f}, {"0e400", 0.0f},
-		{kLongMantissa.c_str(), 1.0f}, {kLongFraction.c_str(), 0.1f}, {"abc", 0.0f}};
+		{"1e39", HUGE_VALF}, {"-1e400", -HUGE_VALF}, {"1e-400", 0.0f}, {"0e400", 0.0f}, {kLongMantissa.c_str(), 1.0f},
+		{kLongFraction.c_str(), 0.1f}, {"abc", 0.0f}};
 	for (const FloatCase &c : cases)
 		EXPECT_EQ(ConVar_ReadNumber(c.text).m_fValue, c.expected) << c.text;
 }

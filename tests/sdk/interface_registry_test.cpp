@@ -49,13 +49,14 @@ TEST(InterfaceRegistry, FindsWholeNameAndWritesOk)
 
 TEST(InterfaceRegistry, NewestEntryWins)
 {
-	EXPECT_EQ(InterfaceReg::CreateInterfaceFromRegistry("EXAMPLE001", nullptr),
-		static_cast<IExample *>(&g_ExampleShadowed));
+	EXPECT_EQ(
+		InterfaceReg::CreateInterfaceFromRegistry("EXAMPLE001", nullptr), static_cast<IExample *>(&g_ExampleShadowed));
 }
 
 TEST(InterfaceRegistry, NearMissesFailWithCode)
 {
-	for (const char *name : {"example002", "EXAMPLE0020", "EXAMPLE00", "EXAMPLE003", "", static_cast<const char *>(nullptr)})
+	for (const char *name :
+		{"example002", "EXAMPLE0020", "EXAMPLE00", "EXAMPLE003", "", static_cast<const char *>(nullptr)})
 	{
 		int rc = -7;
 		EXPECT_EQ(InterfaceReg::CreateInterfaceFromRegistry(name, &rc), nullptr) << (name ? name : "(null)");

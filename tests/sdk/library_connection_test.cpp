@@ -45,8 +45,9 @@ TEST(LibraryConnection, Tier1TriesFactoriesInOrder)
 	g_Requests.clear();
 	CreateInterfaceFn factories[] = {EmptyFactory, RecordingFactory};
 	ConnectTier1Libraries(factories, 2);
-	EXPECT_EQ(g_Requests, (std::vector<std::string>{"empty:VEngineCvar004", "VEngineCvar004",
-							  "empty:VProcessUtils001", "VProcessUtils001"}));
+	EXPECT_EQ(g_Requests,
+		(std::vector<std::string>{
+			"empty:VEngineCvar004", "VEngineCvar004", "empty:VProcessUtils001", "VProcessUtils001"}));
 	DisconnectTier1Libraries();
 }
 

@@ -40,8 +40,7 @@ std::string Str(const void *p)
 	return text;
 }
 
-template <typename T>
-std::string Returned(T value)
+template <typename T> std::string Returned(T value)
 {
 	if constexpr (std::is_pointer_v<T>)
 		return "-> " + Str(reinterpret_cast<const void *>(value));
@@ -67,7 +66,10 @@ class RecordingMemAlloc : public IMemAlloc
 {
 public:
 	void *SDK_THISCALL Alloc(size_t n) override { return Noted("Alloc " + std::to_string(n)); }
-	void *SDK_THISCALL Realloc(void *p, size_t n) override { return Noted("Realloc " + Str(p) + " " + std::to_string(n)); }
+	void *SDK_THISCALL Realloc(void *p, size_t n) override
+	{
+		return Noted("Realloc " + Str(p) + " " + std::to_string(n));
+	}
 	void SDK_THISCALL Free(void *p) override { Note("Free " + Str(p)); }
 	void *SDK_THISCALL Expand_NoLongerSupported(void *p, size_t n) override
 	{
@@ -81,7 +83,10 @@ public:
 	{
 		return Noted("Realloc " + Str(p) + " " + std::to_string(n) + " " + f + ":" + std::to_string(l));
 	}
-	void SDK_THISCALL Free(void *p, const char *f, int l) override { Note("Free " + Str(p) + " " + f + ":" + std::to_string(l)); }
+	void SDK_THISCALL Free(void *p, const char *f, int l) override
+	{
+		Note("Free " + Str(p) + " " + f + ":" + std::to_string(l));
+	}
 	void *SDK_THISCALL Expand_NoLongerSupported(void *p, size_t n, const char *f, int l) override
 	{
 		return Noted("Expand " + Str(p) + " " + std::to_string(n) + " " + f + ":" + std::to_string(l));
@@ -91,7 +96,10 @@ public:
 		Note("GetSize " + Str(p));
 		return 77;
 	}
-	void SDK_THISCALL PushAllocDbgInfo(const char *f, int l) override { Note(std::string("PushAllocDbgInfo ") + f + ":" + std::to_string(l)); }
+	void SDK_THISCALL PushAllocDbgInfo(const char *f, int l) override
+	{
+		Note(std::string("PushAllocDbgInfo ") + f + ":" + std::to_string(l));
+	}
 	void SDK_THISCALL PopAllocDbgInfo() override { Note("PopAllocDbgInfo"); }
 	long SDK_THISCALL CrtSetBreakAlloc(long n) override
 	{
@@ -125,7 +133,10 @@ public:
 	}
 	void SDK_THISCALL CrtMemCheckpoint(_CrtMemState *p) override { Note("CrtMemCheckpoint " + Str(p)); }
 	void SDK_THISCALL DumpStats() override { Note("DumpStats"); }
-	void *SDK_THISCALL CrtSetReportFile(int type, void *h) override { return Noted("CrtSetReportFile " + std::to_string(type) + " " + Str(h)); }
+	void *SDK_THISCALL CrtSetReportFile(int type, void *h) override
+	{
+		return Noted("CrtSetReportFile " + std::to_string(type) + " " + Str(h));
+	}
 	void *SDK_THISCALL CrtSetReportHook(void *h) override { return Noted("CrtSetReportHook " + Str(h)); }
 	int SDK_THISCALL CrtDbgReport(int type, const char *f, int l, const char *m, const char *msg) override
 	{
@@ -186,43 +197,56 @@ size_t FailHandler(size_t n)
 // The release forms are Windows 1, 3, 5 (each name's overloads grouped, the debug form
 // first) and Linux 0, 1, 2 (declaration order).
 const std::vector<SlotRow> kMemAllocSlots = {
-	{0, 4, [](void *p, int i) { Note(Returned(Call<void *>(p, i, size_t{24}, "a.cpp", 7))); }, {"Alloc 24 a.cpp:7", "-> " + sB}},
+	{0, 4, [](void *p, int i) { Note(Returned(Call<void *>(p, i, size_t{24}, "a.cpp", 7))); },
+		{"Alloc 24 a.cpp:7", "-> " + sB}},
 	{1, 0, [](void *p, int i) { Note(Returned(Call<void *>(p, i, size_t{24}))); }, {"Alloc 24", "-> " + sB}},
-	{2, 5, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, size_t{48}, "b.cpp", 8))); }, {"Realloc " + sA + " 48 b.cpp:8", "-> " + sB}},
-	{3, 1, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, size_t{48}))); }, {"Realloc " + sA + " 48", "-> " + sB}},
+	{2, 5, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, size_t{48}, "b.cpp", 8))); },
+		{"Realloc " + sA + " 48 b.cpp:8", "-> " + sB}},
+	{3, 1, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, size_t{48}))); },
+		{"Realloc " + sA + " 48", "-> " + sB}},
 	{4, 6, [](void *p, int i) { Call<void>(p, i, kA, "c.cpp", 9); }, {"Free " + sA + " c.cpp:9"}},
 	{5, 2, [](void *p, int i) { Call<void>(p, i, kA); }, {"Free " + sA}},
-	{6, 7, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, size_t{5}, "d.cpp", 10))); }, {"Expand " + sA + " 5 d.cpp:10", "-> " + sB}},
-	{7, 3, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, size_t{5}))); }, {"Expand " + sA + " 5", "-> " + sB}},
+	{6, 7, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, size_t{5}, "d.cpp", 10))); },
+		{"Expand " + sA + " 5 d.cpp:10", "-> " + sB}},
+	{7, 3, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, size_t{5}))); },
+		{"Expand " + sA + " 5", "-> " + sB}},
 	{8, 8, [](void *p, int i) { Note(Returned(Call<size_t>(p, i, kA))); }, {"GetSize " + sA, "-> 77"}},
 	{9, 9, [](void *p, int i) { Call<void>(p, i, "e.cpp", 11); }, {"PushAllocDbgInfo e.cpp:11"}},
 	{10, 10, [](void *p, int i) { Call<void>(p, i); }, {"PopAllocDbgInfo"}},
 	{11, 11, [](void *p, int i) { Note(Returned(Call<long>(p, i, 5L))); }, {"CrtSetBreakAlloc 5", "-> -5"}},
 	{12, 12, [](void *p, int i) { Note(Returned(Call<int>(p, i, 2, 3))); }, {"CrtSetReportMode 2 3", "-> 5"}},
-	{13, 13, [](void *p, int i) { Note(Returned(Call<int>(p, i, static_cast<const void *>(kA)))); }, {"CrtIsValidHeapPointer " + sA, "-> 11"}},
-	{14, 14, [](void *p, int i) { Note(Returned(Call<int>(p, i, static_cast<const void *>(kA), 6u, 1))); }, {"CrtIsValidPointer " + sA + " 6 1", "-> 12"}},
+	{13, 13, [](void *p, int i) { Note(Returned(Call<int>(p, i, static_cast<const void *>(kA)))); },
+		{"CrtIsValidHeapPointer " + sA, "-> 11"}},
+	{14, 14, [](void *p, int i) { Note(Returned(Call<int>(p, i, static_cast<const void *>(kA), 6u, 1))); },
+		{"CrtIsValidPointer " + sA + " 6 1", "-> 12"}},
 	{15, 15, [](void *p, int i) { Note(Returned(Call<int>(p, i))); }, {"CrtCheckMemory", "-> 13"}},
 	{16, 16, [](void *p, int i) { Note(Returned(Call<int>(p, i, 0x20))); }, {"CrtSetDbgFlag 32", "-> 14"}},
 	{17, 17, [](void *p, int i) { Call<void>(p, i, kA); }, {"CrtMemCheckpoint " + sA}},
 	{18, 18, [](void *p, int i) { Call<void>(p, i); }, {"DumpStats"}},
-	{19, 19, [](void *p, int i) { Note(Returned(Call<void *>(p, i, 2, kA))); }, {"CrtSetReportFile 2 " + sA, "-> " + sB}},
+	{19, 19, [](void *p, int i) { Note(Returned(Call<void *>(p, i, 2, kA))); },
+		{"CrtSetReportFile 2 " + sA, "-> " + sB}},
 	{20, 20, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA))); }, {"CrtSetReportHook " + sA, "-> " + sB}},
-	{21, 21, [](void *p, int i) { Note(Returned(Call<int>(p, i, 1, "f.cpp", 12, "mod", "msg"))); }, {"CrtDbgReport 1 f.cpp:12 mod msg", "-> 15"}},
+	{21, 21, [](void *p, int i) { Note(Returned(Call<int>(p, i, 1, "f.cpp", 12, "mod", "msg"))); },
+		{"CrtDbgReport 1 f.cpp:12 mod msg", "-> 15"}},
 	{22, 22, [](void *p, int i) { Note(Returned(Call<int>(p, i))); }, {"heapchk", "-> 16"}},
 	{23, 23, [](void *p, int i) { Note(Returned(Call<bool>(p, i))); }, {"IsDebugHeap", "-> 1"}},
-	{24, 24, [](void *p, int i) {
-		 const char *pFile = nullptr;
-		 int line = 0;
-		 Call<void>(p, i, &pFile, &line); // references are addresses on both ABIs
-		 Note(std::string(pFile) + ":" + std::to_string(line));
-	 },
+	{24, 24,
+		[](void *p, int i) {
+			const char *pFile = nullptr;
+			int line = 0;
+			Call<void>(p, i, &pFile, &line); // references are addresses on both ABIs
+			Note(std::string(pFile) + ":" + std::to_string(line));
+		},
 		{"GetActualDbgInfo", "actual.cpp:99"}},
-	{25, 25, [](void *p, int i) { Call<void>(p, i, "g.cpp", 13, 100, 116, 7u); }, {"RegisterAllocation g.cpp:13 100 116 7"}},
-	{26, 26, [](void *p, int i) { Call<void>(p, i, "h.cpp", 14, 100, 116, 8u); }, {"RegisterDeallocation h.cpp:14 100 116 8"}},
+	{25, 25, [](void *p, int i) { Call<void>(p, i, "g.cpp", 13, 100, 116, 7u); },
+		{"RegisterAllocation g.cpp:13 100 116 7"}},
+	{26, 26, [](void *p, int i) { Call<void>(p, i, "h.cpp", 14, 100, 116, 8u); },
+		{"RegisterDeallocation h.cpp:14 100 116 8"}},
 	{27, 27, [](void *p, int i) { Note(Returned(Call<int>(p, i))); }, {"GetVersion", "-> 1"}},
 	{28, 28, [](void *p, int i) { Call<void>(p, i); }, {"CompactHeap"}},
 	{29, 29, [](void *p, int i) { Note(Returned(Call<void *>(p, i, reinterpret_cast<void *>(FailHandler)))); },
-		{"SetAllocFailHandler " + Str(reinterpret_cast<void *>(FailHandler)), "-> " + Str(reinterpret_cast<void *>(FailHandler))}},
+		{"SetAllocFailHandler " + Str(reinterpret_cast<void *>(FailHandler)),
+			"-> " + Str(reinterpret_cast<void *>(FailHandler))}},
 };
 
 TEST(PlatformLayout, MemAllocThirtySlots)
@@ -263,7 +287,8 @@ TEST(PlatformLayoutDeathTest, Tier0AllocatorRefusesTheDebugSlots)
 	const int debugAlloc = 4, debugRealloc = 5, debugFree = 6;
 #endif
 	EXPECT_DEATH(Call<void *>(p, debugAlloc, size_t{24}, "a.cpp", 1), "IMemAlloc::Alloc\\(size, file, line\\)");
-	EXPECT_DEATH(Call<void *>(p, debugRealloc, kA, size_t{24}, "a.cpp", 1), "IMemAlloc::Realloc\\(p, size, file, line\\)");
+	EXPECT_DEATH(
+		Call<void *>(p, debugRealloc, kA, size_t{24}, "a.cpp", 1), "IMemAlloc::Realloc\\(p, size, file, line\\)");
 	EXPECT_DEATH(Call<void>(p, debugFree, kA, "a.cpp", 1), "IMemAlloc::Free\\(p, file, line\\)");
 	EXPECT_DEATH(Call<size_t>(p, 8, kA), "IMemAlloc::GetSize");
 }
@@ -287,7 +312,8 @@ TEST(PlatformLayout, CpuInformationFieldsAndBits)
 	CheckFields(&info, sizeof(info), {24, 20, 24},
 		{{"m_Size", 0, 0, 0, 4, 0x11223344}, {"feature bits", 4, 4, 4, 1, 0x55},
 			{"m_nLogicalProcessors", 5, 5, 5, 1, 0x55}, {"m_nPhysicalProcessors", 6, 6, 6, 1, 0x66},
-			{"m_Speed", 8, 8, 8, 8, 0x0102030405060708ULL}, {"m_szProcessorID", 16, 16, 16, sizeof(void *), Bits(vendor)}});
+			{"m_Speed", 8, 8, 8, 8, 0x0102030405060708ULL},
+			{"m_szProcessorID", 16, 16, 16, sizeof(void *), Bits(vendor)}});
 
 	CPUInformation each = {};
 	const int bit[] = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -296,14 +322,30 @@ TEST(PlatformLayout, CpuInformationFieldsAndBits)
 		std::memset(&each, 0, sizeof(each));
 		switch (b)
 		{
-		case 0: each.m_bRDTSC = true; break;
-		case 1: each.m_bCMOV = true; break;
-		case 2: each.m_bFCMOV = true; break;
-		case 3: each.m_bSSE = true; break;
-		case 4: each.m_bSSE2 = true; break;
-		case 5: each.m_b3DNow = true; break;
-		case 6: each.m_bMMX = true; break;
-		case 7: each.m_bHT = true; break;
+		case 0:
+			each.m_bRDTSC = true;
+			break;
+		case 1:
+			each.m_bCMOV = true;
+			break;
+		case 2:
+			each.m_bFCMOV = true;
+			break;
+		case 3:
+			each.m_bSSE = true;
+			break;
+		case 4:
+			each.m_bSSE2 = true;
+			break;
+		case 5:
+			each.m_b3DNow = true;
+			break;
+		case 6:
+			each.m_bMMX = true;
+			break;
+		case 7:
+			each.m_bHT = true;
+			break;
 		}
 		EXPECT_EQ(reinterpret_cast<const unsigned char *>(&each)[4], 1u << b) << "flag bit " << b;
 	}
@@ -317,16 +359,43 @@ TEST(PlatformLayout, VcrTableThirtyEightEntries)
 	// Each entry gets the address 0x100 + 4 * its index, stored through its name.
 	auto fake = [](int index) { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(0x100 + 4 * index)); };
 #define SET(member, index) table.member = reinterpret_cast<decltype(table.member)>(fake(index))
-	SET(Start, 0); SET(End, 1); SET(GetVCRTraceInterface, 2); SET(GetMode, 3); SET(SetEnabled, 4);
-	SET(SyncToken, 5); SET(Hook_Sys_FloatTime, 6); SET(Hook_PeekMessage, 7); SET(Hook_RecordGameMsg, 8);
-	SET(Hook_RecordEndGameMsg, 9); SET(Hook_PlaybackGameMsg, 10); SET(Hook_recvfrom, 11);
-	SET(Hook_GetCursorPos, 12); SET(Hook_ScreenToClient, 13); SET(Hook_Cmd_Exec, 14); SET(Hook_GetCommandLine, 15);
-	SET(Hook_RegOpenKeyEx, 16); SET(Hook_RegSetValueEx, 17); SET(Hook_RegQueryValueEx, 18);
-	SET(Hook_RegCreateKeyEx, 19); SET(Hook_RegCloseKey, 20); SET(Hook_GetNumberOfConsoleInputEvents, 21);
-	SET(Hook_ReadConsoleInput, 22); SET(Hook_LocalTime, 23); SET(Hook_GetKeyState, 24); SET(Hook_recv, 25);
-	SET(Hook_send, 26); SET(GenericRecord, 27); SET(GenericPlayback, 28); SET(GenericValue, 29);
-	SET(GetPercentCompleted, 30); SET(Hook_CreateThread, 31); SET(Hook_WaitForSingleObject, 32);
-	SET(Hook_EnterCriticalSection, 33); SET(Hook_Time, 34); SET(GenericString, 35); SET(GenericValueVerify, 36);
+	SET(Start, 0);
+	SET(End, 1);
+	SET(GetVCRTraceInterface, 2);
+	SET(GetMode, 3);
+	SET(SetEnabled, 4);
+	SET(SyncToken, 5);
+	SET(Hook_Sys_FloatTime, 6);
+	SET(Hook_PeekMessage, 7);
+	SET(Hook_RecordGameMsg, 8);
+	SET(Hook_RecordEndGameMsg, 9);
+	SET(Hook_PlaybackGameMsg, 10);
+	SET(Hook_recvfrom, 11);
+	SET(Hook_GetCursorPos, 12);
+	SET(Hook_ScreenToClient, 13);
+	SET(Hook_Cmd_Exec, 14);
+	SET(Hook_GetCommandLine, 15);
+	SET(Hook_RegOpenKeyEx, 16);
+	SET(Hook_RegSetValueEx, 17);
+	SET(Hook_RegQueryValueEx, 18);
+	SET(Hook_RegCreateKeyEx, 19);
+	SET(Hook_RegCloseKey, 20);
+	SET(Hook_GetNumberOfConsoleInputEvents, 21);
+	SET(Hook_ReadConsoleInput, 22);
+	SET(Hook_LocalTime, 23);
+	SET(Hook_GetKeyState, 24);
+	SET(Hook_recv, 25);
+	SET(Hook_send, 26);
+	SET(GenericRecord, 27);
+	SET(GenericPlayback, 28);
+	SET(GenericValue, 29);
+	SET(GetPercentCompleted, 30);
+	SET(Hook_CreateThread, 31);
+	SET(Hook_WaitForSingleObject, 32);
+	SET(Hook_EnterCriticalSection, 33);
+	SET(Hook_Time, 34);
+	SET(GenericString, 35);
+	SET(GenericValueVerify, 36);
 	SET(Hook_WaitForMultipleObjects, 37);
 #undef SET
 	std::vector<FieldRow> rows;
@@ -348,7 +417,8 @@ TEST(PlatformLayout, InterfaceRegFields)
 	InterfaceReg reg(Instantiate, "LayoutProbe001");
 	CheckFields(&reg, sizeof(reg), {12, 12, 24},
 		{{"m_CreateFn", 0, 0, 0, sizeof(void *), Bits(reinterpret_cast<void *>(Instantiate))},
-			{"m_pName", 4, 4, 8, sizeof(void *), Bits(reg.m_pName)}, {"m_pNext", 8, 8, 16, sizeof(void *), Bits(pHead)}});
+			{"m_pName", 4, 4, 8, sizeof(void *), Bits(reg.m_pName)},
+			{"m_pNext", 8, 8, 16, sizeof(void *), Bits(pHead)}});
 	InterfaceReg::s_pInterfaceRegs = pHead;
 }
 
@@ -375,14 +445,17 @@ public:
 	void SDK_THISCALL LevelShutdown() override { Note("LevelShutdown"); }
 	void SDK_THISCALL ClientActive(edict_t *p) override { Note("ClientActive " + Str(p)); }
 	void SDK_THISCALL ClientDisconnect(edict_t *p) override { Note("ClientDisconnect " + Str(p)); }
-	void SDK_THISCALL ClientPutInServer(edict_t *p, const char *name) override { Note("ClientPutInServer " + Str(p) + " " + name); }
+	void SDK_THISCALL ClientPutInServer(edict_t *p, const char *name) override
+	{
+		Note("ClientPutInServer " + Str(p) + " " + name);
+	}
 	void SDK_THISCALL SetCommandClient(int index) override { Note("SetCommandClient " + std::to_string(index)); }
 	void SDK_THISCALL ClientSettingsChanged(edict_t *p) override { Note("ClientSettingsChanged " + Str(p)); }
-	PLUGIN_RESULT SDK_THISCALL ClientConnect(bool *allow, edict_t *p, const char *name, const char *address, char *reject,
-		int maxlen) override
+	PLUGIN_RESULT SDK_THISCALL ClientConnect(
+		bool *allow, edict_t *p, const char *name, const char *address, char *reject, int maxlen) override
 	{
-		Note("ClientConnect " + std::to_string(*allow) + " " + Str(p) + " " + name + " " + address + " " + reject + " " +
-			std::to_string(maxlen));
+		Note("ClientConnect " + std::to_string(*allow) + " " + Str(p) + " " + name + " " + address + " " + reject +
+			" " + std::to_string(maxlen));
 		return PLUGIN_STOP;
 	}
 	PLUGIN_RESULT SDK_THISCALL ClientCommand(edict_t *p) override
@@ -398,8 +471,8 @@ public:
 	void SDK_THISCALL OnQueryCvarValueFinished(QueryCvarCookie_t cookie, edict_t *p, EQueryCvarValueStatus status,
 		const char *name, const char *value) override
 	{
-		Note("OnQueryCvarValueFinished " + std::to_string(cookie) + " " + Str(p) + " " + std::to_string(status) + " " + name +
-			" " + value);
+		Note("OnQueryCvarValueFinished " + std::to_string(cookie) + " " + Str(p) + " " + std::to_string(status) + " " +
+			name + " " + value);
 	}
 };
 
@@ -421,11 +494,14 @@ const std::vector<SlotRow> kServerPluginSlots = {
 	{11, 11, [](void *p, int i) { Call<void>(p, i, kEdict, "player"); }, {"ClientPutInServer " + sEdict + " player"}},
 	{12, 12, [](void *p, int i) { Call<void>(p, i, -1); }, {"SetCommandClient -1"}},
 	{13, 13, [](void *p, int i) { Call<void>(p, i, kEdict); }, {"ClientSettingsChanged " + sEdict}},
-	{14, 14, [](void *p, int i) { Note(Returned(Call<int>(p, i, &g_bAllow, kEdict, "n", "1.2.3.4:5", g_szReject, 8))); },
+	{14, 14,
+		[](void *p, int i) { Note(Returned(Call<int>(p, i, &g_bAllow, kEdict, "n", "1.2.3.4:5", g_szReject, 8))); },
 		{"ClientConnect 1 " + sEdict + " n 1.2.3.4:5 no 8", "-> 2"}},
 	{15, 15, [](void *p, int i) { Note(Returned(Call<int>(p, i, kEdict))); }, {"ClientCommand " + sEdict, "-> 1"}},
-	{16, 16, [](void *p, int i) { Note(Returned(Call<int>(p, i, "user", "STEAM_0"))); }, {"NetworkIDValidated user STEAM_0", "-> 2"}},
-	{17, 17, [](void *p, int i) { Call<void>(p, i, 9, kEdict, 3, "name", "value"); }, {"OnQueryCvarValueFinished 9 " + sEdict + " 3 name value"}},
+	{16, 16, [](void *p, int i) { Note(Returned(Call<int>(p, i, "user", "STEAM_0"))); },
+		{"NetworkIDValidated user STEAM_0", "-> 2"}},
+	{17, 17, [](void *p, int i) { Call<void>(p, i, 9, kEdict, 3, "name", "value"); },
+		{"OnQueryCvarValueFinished 9 " + sEdict + " 3 name value"}},
 };
 
 TEST(PlatformLayout, ServerPluginCallbacksEighteenSlots)
@@ -492,8 +568,10 @@ void TextSlot(void *p, int i)
 
 const std::vector<SlotRow> kSmmPluginSlots = {
 	{0, 0, [](void *p, int i) { Note(Returned(Call<int>(p, i))); }, {"-> 10"}},
-	{2, 3, [](void *p, int i) { Note(Returned(Call<bool>(p, i, 4, kA, g_szError, size_t{16}, true))); }, {"Load 4 " + sA + " err 16 1", "-> 1"}},
-	{3, 4, [](void *p, int i) { Note(Returned(Call<bool>(p, i, g_szError, size_t{16}))); }, {"QueryRunning 16", "-> 1"}},
+	{2, 3, [](void *p, int i) { Note(Returned(Call<bool>(p, i, 4, kA, g_szError, size_t{16}, true))); },
+		{"Load 4 " + sA + " err 16 1", "-> 1"}},
+	{3, 4, [](void *p, int i) { Note(Returned(Call<bool>(p, i, g_szError, size_t{16}))); },
+		{"QueryRunning 16", "-> 1"}},
 	{4, 5, [](void *p, int i) { Note(Returned(Call<bool>(p, i, g_szError, size_t{17}))); }, {"Unload 17", "-> 1"}},
 	{5, 6, [](void *p, int i) { Note(Returned(Call<bool>(p, i, g_szError, size_t{18}))); }, {"Pause 18", "-> 1"}},
 	{6, 7, [](void *p, int i) { Note(Returned(Call<bool>(p, i, g_szError, size_t{19}))); }, {"Unpause 19", "-> 0"}},
@@ -594,7 +672,8 @@ public:
 	}
 	void *SDK_THISCALL InterfaceSearch(CreateInterfaceFn fn, const char *iface, int max, int *ret) override
 	{
-		Note("InterfaceSearch " + Str(reinterpret_cast<void *>(fn)) + " " + iface + " " + std::to_string(max) + " " + Str(ret));
+		Note("InterfaceSearch " + Str(reinterpret_cast<void *>(fn)) + " " + iface + " " + std::to_string(max) + " " +
+			Str(ret));
 		return kB;
 	}
 	const char *SDK_THISCALL GetBaseDir() override { return "basedir"; }
@@ -651,7 +730,8 @@ int g_nOut[4];
 
 // No destructor and no overloads: the same numbers on both ABIs. 0, 12, 21, 22 are variadic.
 const std::vector<SlotRow> kSmmApiSlots = {
-	{0, 0, [](void *p, int i) { Variadic<void, void *, const char *>::Call(p, i, kA, "%d-%s", 5, "x"); }, {"LogMsg " + sA + " 5-x"}},
+	{0, 0, [](void *p, int i) { Variadic<void, void *, const char *>::Call(p, i, kA, "%d-%s", 5, "x"); },
+		{"LogMsg " + sA + " 5-x"}},
 	{1, 1, [](void *p, int i) { Note(Returned(Call<void *>(p, i, true))); }, {"engineFactory 1", "-> " + sB}},
 	{2, 2, [](void *p, int i) { Note(Returned(Call<void *>(p, i, false))); }, {"physicsFactory 0", "-> " + sB}},
 	{3, 3, [](void *p, int i) { Note(Returned(Call<void *>(p, i, true))); }, {"fileSystemFactory 1", "-> " + sB}},
@@ -660,33 +740,47 @@ const std::vector<SlotRow> kSmmApiSlots = {
 	{6, 6, [](void *p, int i) { Call<void>(p, i, 2); }, {"SetLastMetaReturn 2"}},
 	{7, 7, [](void *p, int i) { Note(Returned(Call<int>(p, i))); }, {"GetLastMetaReturn", "-> 3"}},
 	{8, 8, [](void *p, int i) { Note(Returned(Call<void *>(p, i))); }, {"GetCvarBaseAccessor", "-> " + sB}},
-	{9, 9, [](void *p, int i) { Note(Returned(Call<bool>(p, i, kA, kB))); }, {"RegisterConCmdBase " + sA + " " + sB, "-> 1"}},
+	{9, 9, [](void *p, int i) { Note(Returned(Call<bool>(p, i, kA, kB))); },
+		{"RegisterConCmdBase " + sA + " " + sB, "-> 1"}},
 	{10, 10, [](void *p, int i) { Call<void>(p, i, kA, kB); }, {"UnregisterConCmdBase " + sA + " " + sB}},
 	{11, 11, [](void *p, int i) { Call<void>(p, i, "plain\n"); }, {"ConPrint plain\n"}},
-	{12, 12, [](void *p, int i) { CallVariadic<void>(p, i, " %d.%d.%d.%d\t|\t%d\n", 10, 0, 0, 1, -5); }, {"ConPrintf  10.0.0.1\t|\t-5\n"}},
+	{12, 12, [](void *p, int i) { CallVariadic<void>(p, i, " %d.%d.%d.%d\t|\t%d\n", 10, 0, 0, 1, -5); },
+		{"ConPrintf  10.0.0.1\t|\t-5\n"}},
 	{13, 13, [](void *p, int i) { Note(Returned(Call<bool>(p, i))); }, {"RemotePrintingAvailable", "-> 1"}},
-	{14, 14, [](void *p, int i) {
-		 Call<void>(p, i, &g_nOut[0], &g_nOut[1], &g_nOut[2], &g_nOut[3]);
-		 Note(std::to_string(g_nOut[0]) + ":" + std::to_string(g_nOut[1]) + " " + std::to_string(g_nOut[2]) + ":" + std::to_string(g_nOut[3]));
-	 },
+	{14, 14,
+		[](void *p, int i) {
+			Call<void>(p, i, &g_nOut[0], &g_nOut[1], &g_nOut[2], &g_nOut[3]);
+			Note(std::to_string(g_nOut[0]) + ":" + std::to_string(g_nOut[1]) + " " + std::to_string(g_nOut[2]) + ":" +
+				std::to_string(g_nOut[3]));
+		},
 		{"GetApiVersions", "1:5 10:7"}},
-	{15, 15, [](void *p, int i) {
-		 Call<void>(p, i, &g_nOut[0], &g_nOut[1]);
-		 Note(std::to_string(g_nOut[0]) + ":" + std::to_string(g_nOut[1]));
-	 },
+	{15, 15,
+		[](void *p, int i) {
+			Call<void>(p, i, &g_nOut[0], &g_nOut[1]);
+			Note(std::to_string(g_nOut[0]) + ":" + std::to_string(g_nOut[1]));
+		},
 		{"GetShVersions", "4:4"}},
 	{16, 16, [](void *p, int i) { Call<void>(p, i, kA, kB); }, {"AddListener " + sA + " " + sB}},
-	{17, 17, [](void *p, int i) { Note(Returned(Call<void *>(p, i, "iface", kA, kB))); }, {"MetaFactory iface " + sA + " " + sB, "-> " + sB}},
+	{17, 17, [](void *p, int i) { Note(Returned(Call<void *>(p, i, "iface", kA, kB))); },
+		{"MetaFactory iface " + sA + " " + sB, "-> " + sB}},
 	{18, 18, [](void *p, int i) { Note(Returned(Call<int>(p, i, kA, 64u))); }, {"FormatIface " + sA + " 64", "-> 3"}},
-	{19, 19, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, "iface", 99, kB))); }, {"InterfaceSearch " + sA + " iface 99 " + sB, "-> " + sB}},
+	{19, 19, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, "iface", 99, kB))); },
+		{"InterfaceSearch " + sA + " iface 99 " + sB, "-> " + sB}},
 	{20, 20, [](void *p, int i) { Note(Call<const char *>(p, i)); }, {"basedir"}},
-	{21, 21, [](void *p, int i) { Variadic<void, void *, size_t, const char *>::Call(p, i, kA, size_t{260}, "%s/%d", "dir", 3); }, {"PathFormat " + sA + " 260 dir/3"}},
-	{22, 22, [](void *p, int i) { Variadic<void, edict_t *, const char *>::Call(p, i, kEdict, "hi %s", "you"); }, {"ClientConPrintf " + sEdict + " hi you"}},
-	{23, 23, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, "iface", -1))); }, {"VInterfaceMatch " + sA + " iface -1", "-> " + sB}},
+	{21, 21,
+		[](void *p, int i) {
+			Variadic<void, void *, size_t, const char *>::Call(p, i, kA, size_t{260}, "%s/%d", "dir", 3);
+		},
+		{"PathFormat " + sA + " 260 dir/3"}},
+	{22, 22, [](void *p, int i) { Variadic<void, edict_t *, const char *>::Call(p, i, kEdict, "hi %s", "you"); },
+		{"ClientConPrintf " + sEdict + " hi you"}},
+	{23, 23, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kA, "iface", -1))); },
+		{"VInterfaceMatch " + sA + " iface -1", "-> " + sB}},
 	{24, 24, [](void *p, int i) { Call<void>(p, i); }, {"EnableVSPListener"}},
 	{25, 25, [](void *p, int i) { Note(Returned(Call<int>(p, i))); }, {"GetGameDLLVersion", "-> 6"}},
 	{26, 26, [](void *p, int i) { Note(Returned(Call<int>(p, i))); }, {"GetUserMessageCount", "-> 20"}},
-	{27, 27, [](void *p, int i) { Note(Returned(Call<int>(p, i, "SayText", kA))); }, {"FindUserMessage SayText " + sA, "-> 4"}},
+	{27, 27, [](void *p, int i) { Note(Returned(Call<int>(p, i, "SayText", kA))); },
+		{"FindUserMessage SayText " + sA, "-> 4"}},
 	{28, 28, [](void *p, int i) { Note(Call<const char *>(p, i, 4, kA)); }, {"GetUserMessage 4 " + sA, "SayText"}},
 };
 
@@ -703,7 +797,10 @@ TEST(PlatformLayout, SmmApiTwentyNineSlots)
 class RecordingEngineServer : public IVEngineServer
 {
 public:
-	void SDK_THISCALL ChangeLevel(const char *s1, const char *s2) override { Note(std::string("ChangeLevel ") + s1 + " " + s2); }
+	void SDK_THISCALL ChangeLevel(const char *s1, const char *s2) override
+	{
+		Note(std::string("ChangeLevel ") + s1 + " " + s2);
+	}
 	bool SDK_THISCALL IsDedicatedServer() override
 	{
 		Note("IsDedicatedServer");
@@ -714,12 +811,12 @@ public:
 		Note(std::string("IsModelPrecached ") + s);
 		return true;
 	}
-	void SDK_THISCALL EmitAmbientSound(int entindex, const Vector &pos, const char *samp, float vol, soundlevel_t soundlevel,
-		int fFlags, int pitch, float delay) override
+	void SDK_THISCALL EmitAmbientSound(int entindex, const Vector &pos, const char *samp, float vol,
+		soundlevel_t soundlevel, int fFlags, int pitch, float delay) override
 	{
-		Note("EmitAmbientSound " + std::to_string(entindex) + " " + Str(&pos) + " " + samp + " " + std::to_string(vol) + " " +
-			std::to_string(static_cast<int>(soundlevel)) + " " + std::to_string(fFlags) + " " + std::to_string(pitch) + " " +
-			std::to_string(delay));
+		Note("EmitAmbientSound " + std::to_string(entindex) + " " + Str(&pos) + " " + samp + " " + std::to_string(vol) +
+			" " + std::to_string(static_cast<int>(soundlevel)) + " " + std::to_string(fFlags) + " " +
+			std::to_string(pitch) + " " + std::to_string(delay));
 	}
 	float SDK_THISCALL SentenceLength(int index) override
 	{
@@ -757,11 +854,11 @@ public:
 		Note("GetGameDir " + std::to_string(maxlength));
 		std::snprintf(pGetDir, static_cast<size_t>(maxlength), "%s", "C:/srv/mod");
 	}
-	void SDK_THISCALL PlaybackTempEntity(IRecipientFilter &filter, float delay, const void *pSender, const SendTable *pST,
-		int classID) override
+	void SDK_THISCALL PlaybackTempEntity(
+		IRecipientFilter &filter, float delay, const void *pSender, const SendTable *pST, int classID) override
 	{
-		Note("PlaybackTempEntity " + Str(&filter) + " " + std::to_string(delay) + " " + Str(pSender) + " " + Str(pST) + " " +
-			std::to_string(classID));
+		Note("PlaybackTempEntity " + Str(&filter) + " " + std::to_string(delay) + " " + Str(pSender) + " " + Str(pST) +
+			" " + std::to_string(classID));
 	}
 	QueryCvarCookie_t SDK_THISCALL StartQueryCvarValue(edict_t *pPlayer, const char *pName) override
 	{
@@ -780,18 +877,23 @@ const std::vector<SlotRow> kEngineServerSlots = {
 	{27, 27, [](void *p, int i) { Call<void>(p, i, 3, kA, "s.wav", 0.5f, 75, 4, 100, 1.5f); },
 		{"EmitAmbientSound 3 " + sA + " s.wav 0.500000 75 4 100 1.500000"}},
 	{35, 35, [](void *p, int i) { Note(std::to_string(Call<float>(p, i, 6))); }, {"SentenceLength 6", "2.500000"}},
-	{38, 38, [](void *p, int i) { Variadic<void, edict_t *, const char *>::Call(p, i, kEdict, "say %s %d", "hi", 2); }, {"ClientCommand " + sEdict + " say hi 2"}},
-	{46, 46, [](void *p, int i) { Variadic<void, int, const char *>::Call(p, i, 5, "line %d", 9); }, {"Con_NPrintf 5 line 9"}},
-	{47, 47, [](void *p, int i) { Variadic<void, void *, const char *>::Call(p, i, kA, "x%sx", "y"); }, {"Con_NXPrintf " + sA + " xyx"}},
+	{38, 38, [](void *p, int i) { Variadic<void, edict_t *, const char *>::Call(p, i, kEdict, "say %s %d", "hi", 2); },
+		{"ClientCommand " + sEdict + " say hi 2"}},
+	{46, 46, [](void *p, int i) { Variadic<void, int, const char *>::Call(p, i, 5, "line %d", 9); },
+		{"Con_NPrintf 5 line 9"}},
+	{47, 47, [](void *p, int i) { Variadic<void, void *, const char *>::Call(p, i, kA, "x%sx", "y"); },
+		{"Con_NXPrintf " + sA + " xyx"}},
 	{52, 52, [](void *p, int i) { Note(std::to_string(Call<float>(p, i))); }, {"Time", "12.250000"}},
-	{54, 54, [](void *p, int i) {
-		 Call<void>(p, i, g_szGameDir, 64);
-		 Note(g_szGameDir);
-	 },
+	{54, 54,
+		[](void *p, int i) {
+			Call<void>(p, i, g_szGameDir, 64);
+			Note(g_szGameDir);
+		},
 		{"GetGameDir 64", "C:/srv/mod"}},
 	{64, 64, [](void *p, int i) { Call<void>(p, i, kA, 0.25f, kB, kA, 17); },
 		{"PlaybackTempEntity " + sA + " 0.250000 " + sB + " " + sA + " 17"}},
-	{99, 99, [](void *p, int i) { Note(Returned(Call<int>(p, i, kEdict, "sv_cheats"))); }, {"StartQueryCvarValue " + sEdict + " sv_cheats", "-> 41"}},
+	{99, 99, [](void *p, int i) { Note(Returned(Call<int>(p, i, kEdict, "sv_cheats"))); },
+		{"StartQueryCvarValue " + sEdict + " sv_cheats", "-> 41"}},
 };
 
 TEST(PlatformLayout, EngineServerSlotsOfEachKind)

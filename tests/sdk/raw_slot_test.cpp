@@ -111,9 +111,10 @@ TEST(RawSlots, CvarAllThirteenSlotsWithTheFindVarPairInEachCompilersOrder)
 	Call<void>(p, 10, 4);
 	Call<void>(p, 11, kFactoryB);
 	Call<void>(p, 12, &var, "old");
-	const std::vector<std::string> expected = {"Connect " + Str(kFactoryA), "Disconnect", "QueryInterface VEngineCvar003",
-		"Init", "Shutdown", "Register raw_slot_var", "GetCommandLineValue name", "FindVar a", "FindVar const b",
-		"GetCommands", "UnlinkVariables 4", "InstallGlobalChangeCallback " + Str(kFactoryB), "Changed raw_slot_var old"};
+	const std::vector<std::string> expected = {"Connect " + Str(kFactoryA), "Disconnect",
+		"QueryInterface VEngineCvar003", "Init", "Shutdown", "Register raw_slot_var", "GetCommandLineValue name",
+		"FindVar a", "FindVar const b", "GetCommands", "UnlinkVariables 4",
+		"InstallGlobalChangeCallback " + Str(kFactoryB), "Changed raw_slot_var old"};
 	EXPECT_EQ(g_Trace, expected);
 }
 
@@ -132,7 +133,8 @@ TEST(RawSlots, ConCommandBaseAccessorSlot0)
 	RecordingAccessor accessor;
 	ConVar var("raw_slot_item", "3", FCVAR_UNREGISTERED);
 	g_Trace.clear();
-	EXPECT_TRUE((Call<bool>(static_cast<IConCommandBaseAccessor *>(&accessor), 0, static_cast<ConCommandBase *>(&var))));
+	EXPECT_TRUE(
+		(Call<bool>(static_cast<IConCommandBaseAccessor *>(&accessor), 0, static_cast<ConCommandBase *>(&var))));
 	EXPECT_EQ(g_Trace, std::vector<std::string>{"Accessor raw_slot_item"});
 }
 

@@ -83,9 +83,10 @@ TEST(Tier0Vcr, ReceiveSlotReadsRealDatagramsAndSender)
 	char buffer[64];
 	unsigned char address[16] = {};
 	int addressLength = sizeof(address);
-	EXPECT_LT(g_pVCR->Hook_recvfrom(receiver->Handle(), buffer, sizeof(buffer), 0,
-				  reinterpret_cast<sockaddr *>(address), &addressLength),
-		0) << "nothing is waiting yet";
+	EXPECT_LT(g_pVCR->Hook_recvfrom(
+				  receiver->Handle(), buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(address), &addressLength),
+		0)
+		<< "nothing is waiting yet";
 
 	for (const std::string payload : {"", "hello"})
 	{
@@ -98,8 +99,8 @@ TEST(Tier0Vcr, ReceiveSlotReadsRealDatagramsAndSender)
 	while (results.size() < 2 && std::chrono::steady_clock::now() < deadline)
 	{
 		addressLength = sizeof(address);
-		const int result = g_pVCR->Hook_recvfrom(receiver->Handle(), buffer, sizeof(buffer), 0,
-			reinterpret_cast<sockaddr *>(address), &addressLength);
+		const int result = g_pVCR->Hook_recvfrom(
+			receiver->Handle(), buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(address), &addressLength);
 		if (result >= 0)
 		{
 			results.push_back(result);

@@ -118,7 +118,8 @@ void ChildProcess::CloseInput()
 	m_input = -1;
 }
 
-std::optional<size_t> ChildProcess::WaitForOutput(const std::string &needle, size_t from, std::chrono::milliseconds timeout)
+std::optional<size_t> ChildProcess::WaitForOutput(
+	const std::string &needle, size_t from, std::chrono::milliseconds timeout)
 {
 	std::unique_lock<std::mutex> lock(m_mutex);
 	std::optional<size_t> found;

@@ -56,46 +56,43 @@ constexpr Slot kVarCreate{17, 18};
 // Field offsets, the same on both 32-bit ABIs (the value after each). A 64-bit build lays
 // the same fields out by the same rules with 8-byte pointers.
 constexpr size_t P = sizeof(void *);
-constexpr size_t kNext = P;                        // 0x04
-constexpr size_t kRegistered = 2 * P;              // 0x08
-constexpr size_t kName = 3 * P;                    // 0x0C
-constexpr size_t kHelpString = 4 * P;              // 0x10
-constexpr size_t kFlags = 5 * P;                   // 0x14
-constexpr size_t kBaseSize = 6 * P;                // 24
-constexpr size_t kCommandCallback = 6 * P;         // 0x18
-constexpr size_t kCompletionCallback = 7 * P;      // 0x1C
-constexpr size_t kHasCompletionCallback = 8 * P;   // 0x20
-constexpr size_t kCommandSize = 9 * P;             // 36
-constexpr size_t kParent = 6 * P;                  // 0x18
-constexpr size_t kDefaultValue = 7 * P;            // 0x1C
-constexpr size_t kString = 8 * P;                  // 0x20
-constexpr size_t kStringLength = 9 * P;            // 0x24
-constexpr size_t kFloatValue = 9 * P + 4;          // 0x28
-constexpr size_t kIntValue = 9 * P + 8;            // 0x2C
-constexpr size_t kHasMin = 9 * P + 12;             // 0x30
-constexpr size_t kMinValue = 9 * P + 16;           // 0x34
-constexpr size_t kHasMax = 9 * P + 20;             // 0x38
-constexpr size_t kMaxValue = 9 * P + 24;           // 0x3C
+constexpr size_t kNext = P;                                      // 0x04
+constexpr size_t kRegistered = 2 * P;                            // 0x08
+constexpr size_t kName = 3 * P;                                  // 0x0C
+constexpr size_t kHelpString = 4 * P;                            // 0x10
+constexpr size_t kFlags = 5 * P;                                 // 0x14
+constexpr size_t kBaseSize = 6 * P;                              // 24
+constexpr size_t kCommandCallback = 6 * P;                       // 0x18
+constexpr size_t kCompletionCallback = 7 * P;                    // 0x1C
+constexpr size_t kHasCompletionCallback = 8 * P;                 // 0x20
+constexpr size_t kCommandSize = 9 * P;                           // 36
+constexpr size_t kParent = 6 * P;                                // 0x18
+constexpr size_t kDefaultValue = 7 * P;                          // 0x1C
+constexpr size_t kString = 8 * P;                                // 0x20
+constexpr size_t kStringLength = 9 * P;                          // 0x24
+constexpr size_t kFloatValue = 9 * P + 4;                        // 0x28
+constexpr size_t kIntValue = 9 * P + 8;                          // 0x2C
+constexpr size_t kHasMin = 9 * P + 12;                           // 0x30
+constexpr size_t kMinValue = 9 * P + 16;                         // 0x34
+constexpr size_t kHasMax = 9 * P + 20;                           // 0x38
+constexpr size_t kMaxValue = 9 * P + 24;                         // 0x3C
 constexpr size_t kChangeCallback = (9 * P + 28 + P - 1) / P * P; // 0x40
-constexpr size_t kVarSize = kChangeCallback + P;   // 68
+constexpr size_t kVarSize = kChangeCallback + P;                 // 68
 constexpr int kNeverAsString = 0x1000;
 
-template <typename T>
-T Field(const void *pItem, size_t offset)
+template <typename T> T Field(const void *pItem, size_t offset)
 {
 	T value;
 	std::memcpy(&value, static_cast<const char *>(pItem) + offset, sizeof(value));
 	return value;
 }
 
-template <typename T>
-void SetField(void *pItem, size_t offset, T value)
+template <typename T> void SetField(void *pItem, size_t offset, T value)
 {
 	std::memcpy(static_cast<char *>(pItem) + offset, &value, sizeof(value));
 }
 
-template <typename R, typename... Args>
-R Call(const void *pItem, Slot slot, Args... args)
+template <typename R, typename... Args> R Call(const void *pItem, Slot slot, Args... args)
 {
 	return raw_slot::Call<R, Args...>(const_cast<void *>(pItem), slot.Index(), args...);
 }

@@ -44,8 +44,8 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	// The testbed reads relative module paths from its game directory: hand it whole ones.
-	for (std::string *path : {&config.testbed, &config.moduleDir, &config.flood, &config.libraryWithoutExport,
-			 &config.launchedFlood})
+	for (std::string *path :
+		{&config.testbed, &config.moduleDir, &config.flood, &config.libraryWithoutExport, &config.launchedFlood})
 		*path = std::filesystem::absolute(*path).string();
 	// A testbed that dies must fail a test, not end the driver through a broken pipe.
 	std::signal(SIGPIPE, SIG_IGN);

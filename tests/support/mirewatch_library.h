@@ -40,11 +40,13 @@ public:
 		return MirewatchLibrary(std::move(library.Value()), pfnCreate, pPlugin);
 	}
 
-	void *CreateInterface(const char *pName, int *pReturnCode) const { return m_pfnCreateInterface(pName, pReturnCode); }
+	void *CreateInterface(const char *pName, int *pReturnCode) const
+	{
+		return m_pfnCreateInterface(pName, pReturnCode);
+	}
 	void *Plugin() const { return m_pPlugin; }
 
-	template <typename R, typename... Args>
-	R Call(int hostSlot, Args... args) const
+	template <typename R, typename... Args> R Call(int hostSlot, Args... args) const
 	{
 		return raw_slot::Call<R, Args...>(m_pPlugin, raw_slot::VtableIndex(hostSlot, kDestructorSlot), args...);
 	}

@@ -60,8 +60,8 @@ public:
 
 	bool Load() const
 	{
-		return raw_slot::Call<bool, CreateInterfaceFn, CreateInterfaceFn>(m_pPlugin, 0, SubstituteFactories::Engine,
-			SubstituteFactories::Game);
+		return raw_slot::Call<bool, CreateInterfaceFn, CreateInterfaceFn>(
+			m_pPlugin, 0, SubstituteFactories::Engine, SubstituteFactories::Game);
 	}
 
 	void Unload() const { raw_slot::Call<void>(m_pPlugin, 1); }

@@ -25,8 +25,7 @@ inline void *Entry(const void *pObject, int vtableIndex)
 }
 
 // A member function: thiscall on Windows, the object as first argument under GCC's ABI.
-template <typename R, typename... Args>
-R Call(void *pObject, int vtableIndex, Args... args)
+template <typename R, typename... Args> R Call(void *pObject, int vtableIndex, Args... args)
 {
 	using Fn = R(SDK_THISCALL *)(void *, Args...);
 	return reinterpret_cast<Fn>(Entry(pObject, vtableIndex))(pObject, args...);
@@ -34,11 +33,9 @@ R Call(void *pObject, int vtableIndex, Args... args)
 
 // A variadic member function: cdecl everywhere, the object as first argument, then the
 // fixed parameters Fixed, then the variable ones.
-template <typename R, typename... Fixed>
-struct Variadic
+template <typename R, typename... Fixed> struct Variadic
 {
-	template <typename... Rest>
-	static R Call(void *pObject, int vtableIndex, Fixed... fixed, Rest... rest)
+	template <typename... Rest> static R Call(void *pObject, int vtableIndex, Fixed... fixed, Rest... rest)
 	{
 		using Fn = R (*)(void *, Fixed..., ...);
 		return reinterpret_cast<Fn>(Entry(pObject, vtableIndex))(pObject, fixed..., rest...);

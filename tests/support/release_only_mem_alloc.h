@@ -61,13 +61,22 @@ private:
 			++self->pOwner->releaseCalls;
 			self->pOwner->m_pReal->Free(pMem);
 		}
-		static void *SDK_THISCALL AllocDebug(Object *self, size_t, const char *, int) { return Refuse(self, "Alloc(size, file, line)"); }
+		static void *SDK_THISCALL AllocDebug(Object *self, size_t, const char *, int)
+		{
+			return Refuse(self, "Alloc(size, file, line)");
+		}
 		static void *SDK_THISCALL ReallocDebug(Object *self, void *, size_t, const char *, int)
 		{
 			return Refuse(self, "Realloc(p, size, file, line)");
 		}
-		static void SDK_THISCALL FreeDebug(Object *self, void *, const char *, int) { Refuse(self, "Free(p, file, line)"); }
-		static void *SDK_THISCALL Expand(Object *self, void *, size_t) { return Refuse(self, "Expand_NoLongerSupported"); }
+		static void SDK_THISCALL FreeDebug(Object *self, void *, const char *, int)
+		{
+			Refuse(self, "Free(p, file, line)");
+		}
+		static void *SDK_THISCALL Expand(Object *self, void *, size_t)
+		{
+			return Refuse(self, "Expand_NoLongerSupported");
+		}
 		static void *SDK_THISCALL ExpandDebug(Object *self, void *, size_t, const char *, int)
 		{
 			return Refuse(self, "Expand_NoLongerSupported(p, size, file, line)");
@@ -77,7 +86,10 @@ private:
 		static void SDK_THISCALL PopAllocDbgInfo(Object *self) { Refuse(self, "PopAllocDbgInfo"); }
 		static long SDK_THISCALL CrtSetBreakAlloc(Object *self, long) { return Refuse(self, "CrtSetBreakAlloc"); }
 		static int SDK_THISCALL CrtSetReportMode(Object *self, int, int) { return Refuse(self, "CrtSetReportMode"); }
-		static int SDK_THISCALL CrtIsValidHeapPointer(Object *self, const void *) { return Refuse(self, "CrtIsValidHeapPointer"); }
+		static int SDK_THISCALL CrtIsValidHeapPointer(Object *self, const void *)
+		{
+			return Refuse(self, "CrtIsValidHeapPointer");
+		}
 		static int SDK_THISCALL CrtIsValidPointer(Object *self, const void *, unsigned int, int)
 		{
 			return Refuse(self, "CrtIsValidPointer");
@@ -86,7 +98,10 @@ private:
 		static int SDK_THISCALL CrtSetDbgFlag(Object *self, int) { return Refuse(self, "CrtSetDbgFlag"); }
 		static void SDK_THISCALL CrtMemCheckpoint(Object *self, _CrtMemState *) { Refuse(self, "CrtMemCheckpoint"); }
 		static void SDK_THISCALL DumpStats(Object *self) { Refuse(self, "DumpStats"); }
-		static void *SDK_THISCALL CrtSetReportFile(Object *self, int, void *) { return Refuse(self, "CrtSetReportFile"); }
+		static void *SDK_THISCALL CrtSetReportFile(Object *self, int, void *)
+		{
+			return Refuse(self, "CrtSetReportFile");
+		}
 		static void *SDK_THISCALL CrtSetReportHook(Object *self, void *) { return Refuse(self, "CrtSetReportHook"); }
 		static int SDK_THISCALL CrtDbgReport(Object *self, int, const char *, int, const char *, const char *)
 		{
@@ -94,7 +109,10 @@ private:
 		}
 		static int SDK_THISCALL heapchk(Object *self) { return Refuse(self, "heapchk"); }
 		static bool SDK_THISCALL IsDebugHeap(Object *self) { return Refuse(self, "IsDebugHeap"); }
-		static void SDK_THISCALL GetActualDbgInfo(Object *self, const char **, int *) { Refuse(self, "GetActualDbgInfo"); }
+		static void SDK_THISCALL GetActualDbgInfo(Object *self, const char **, int *)
+		{
+			Refuse(self, "GetActualDbgInfo");
+		}
 		static void SDK_THISCALL RegisterAllocation(Object *self, const char *, int, int, int, unsigned)
 		{
 			Refuse(self, "RegisterAllocation");
@@ -114,25 +132,18 @@ private:
 	// Zero of whatever the refused entry returns.
 	struct Nothing
 	{
-		template <typename T>
-		operator T() const
-		{
-			return T{};
-		}
+		template <typename T> operator T() const { return T{}; }
 	};
 
 	static Nothing Refuse(Object *self, const char *pSlot)
 	{
 		++self->pOwner->refusedCalls;
-		ADD_FAILURE() << "IMemAlloc::" << pSlot << " was called; a module may call only Alloc(n), Realloc(p, n) and Free(p)";
+		ADD_FAILURE() << "IMemAlloc::" << pSlot
+					  << " was called; a module may call only Alloc(n), Realloc(p, n) and Free(p)";
 		return {};
 	}
 
-	template <typename Fn>
-	static const void *E(Fn fn)
-	{
-		return reinterpret_cast<const void *>(fn);
-	}
+	template <typename Fn> static const void *E(Fn fn) { return reinterpret_cast<const void *>(fn); }
 
 	// Names the table's type for checks of the dynamic type; never made.
 	class TypeOfTable : public IMemAlloc
@@ -149,21 +160,23 @@ private:
 		const void *entries[30];
 	};
 
-	static inline const Table s_Table = {0, &typeid(TypeOfTable), {
+	static inline const Table s_Table = {0, &typeid(TypeOfTable),
+		{
 #if defined(PLATFORM_WINDOWS)
-		// Each name's overloads grouped at its first, the debug form first.
-		E(Entry::AllocDebug), E(Entry::Alloc), E(Entry::ReallocDebug), E(Entry::Realloc), E(Entry::FreeDebug),
-		E(Entry::Free), E(Entry::ExpandDebug), E(Entry::Expand),
+			// Each name's overloads grouped at its first, the debug form first.
+			E(Entry::AllocDebug), E(Entry::Alloc), E(Entry::ReallocDebug), E(Entry::Realloc), E(Entry::FreeDebug),
+			E(Entry::Free), E(Entry::ExpandDebug), E(Entry::Expand),
 #else
-		E(Entry::Alloc), E(Entry::Realloc), E(Entry::Free), E(Entry::Expand), E(Entry::AllocDebug),
-		E(Entry::ReallocDebug), E(Entry::FreeDebug), E(Entry::ExpandDebug),
+			E(Entry::Alloc), E(Entry::Realloc), E(Entry::Free), E(Entry::Expand), E(Entry::AllocDebug),
+			E(Entry::ReallocDebug), E(Entry::FreeDebug), E(Entry::ExpandDebug),
 #endif
-		E(Entry::GetSize), E(Entry::PushAllocDbgInfo), E(Entry::PopAllocDbgInfo), E(Entry::CrtSetBreakAlloc),
-		E(Entry::CrtSetReportMode), E(Entry::CrtIsValidHeapPointer), E(Entry::CrtIsValidPointer),
-		E(Entry::CrtCheckMemory), E(Entry::CrtSetDbgFlag), E(Entry::CrtMemCheckpoint), E(Entry::DumpStats),
-		E(Entry::CrtSetReportFile), E(Entry::CrtSetReportHook), E(Entry::CrtDbgReport), E(Entry::heapchk),
-		E(Entry::IsDebugHeap), E(Entry::GetActualDbgInfo), E(Entry::RegisterAllocation),
-		E(Entry::RegisterDeallocation), E(Entry::GetVersion), E(Entry::CompactHeap), E(Entry::SetAllocFailHandler)}};
+			E(Entry::GetSize), E(Entry::PushAllocDbgInfo), E(Entry::PopAllocDbgInfo), E(Entry::CrtSetBreakAlloc),
+			E(Entry::CrtSetReportMode), E(Entry::CrtIsValidHeapPointer), E(Entry::CrtIsValidPointer),
+			E(Entry::CrtCheckMemory), E(Entry::CrtSetDbgFlag), E(Entry::CrtMemCheckpoint), E(Entry::DumpStats),
+			E(Entry::CrtSetReportFile), E(Entry::CrtSetReportHook), E(Entry::CrtDbgReport), E(Entry::heapchk),
+			E(Entry::IsDebugHeap), E(Entry::GetActualDbgInfo), E(Entry::RegisterAllocation),
+			E(Entry::RegisterDeallocation), E(Entry::GetVersion), E(Entry::CompactHeap),
+			E(Entry::SetAllocFailHandler)}};
 
 	Object m_Object;
 	IMemAlloc *m_pReal;

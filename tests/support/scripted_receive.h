@@ -17,10 +17,10 @@
 
 struct Datagram
 {
-	int result;               // bytes reported: 0 is an empty datagram, negative nothing waiting
-	std::string sender = "";  // written into the sender record unless empty
+	int result;              // bytes reported: 0 is an empty datagram, negative nothing waiting
+	std::string sender = ""; // written into the sender record unless empty
 	unsigned short port = 27015;
-	std::string payload = ""; // copied into the buffer
+	std::string payload = "";               // copied into the buffer
 	std::function<void()> before = nullptr; // runs when the call arrives, before it answers
 };
 

@@ -17,7 +17,8 @@ public:
 		std::random_device random;
 		const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
 		path = std::filesystem::temp_directory_path() /
-			("quenchline-" + std::to_string(random()) + "-" + std::to_string(ticks) + "-" + std::to_string(++s_Counter));
+			("quenchline-" + std::to_string(random()) + "-" + std::to_string(ticks) + "-" +
+				std::to_string(++s_Counter));
 		std::filesystem::create_directories(path);
 	}
 	~TempDir()

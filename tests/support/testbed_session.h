@@ -15,10 +15,10 @@ struct DriverConfig
 {
 	std::vector<std::string> launcher; // runs the testbed, e.g. Wine; empty for a native one
 	std::string testbed;
-	std::string moduleDir;             // holds quenchline and mirewatch_mm
-	std::string flood;                 // a native flood: it can send from many addresses
-	std::string libraryWithoutExport;  // a library that has no CreateInterface
-	std::string launchedFlood;         // the flood built beside the testbed, run like it
+	std::string moduleDir;            // holds quenchline and mirewatch_mm
+	std::string flood;                // a native flood: it can send from many addresses
+	std::string libraryWithoutExport; // a library that has no CreateInterface
+	std::string launchedFlood;        // the flood built beside the testbed, run like it
 };
 DriverConfig &Config();
 

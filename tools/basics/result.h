@@ -13,8 +13,7 @@ struct Error
 	std::string message;
 };
 
-template <typename T>
-class [[nodiscard]] Result
+template <typename T> class [[nodiscard]] Result
 {
 public:
 	Result(T value) : m_outcome(std::move(value)) {}
@@ -30,8 +29,7 @@ private:
 };
 
 // A step that yields nothing but can fail.
-template <>
-class [[nodiscard]] Result<void>
+template <> class [[nodiscard]] Result<void>
 {
 public:
 	Result() = default;

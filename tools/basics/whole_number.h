@@ -10,8 +10,8 @@
 namespace basics
 {
 template <typename T>
-std::optional<T> ParseWholeNumber(std::string_view text, T min = std::numeric_limits<T>::min(),
-	T max = std::numeric_limits<T>::max())
+std::optional<T> ParseWholeNumber(
+	std::string_view text, T min = std::numeric_limits<T>::min(), T max = std::numeric_limits<T>::max())
 {
 	T value{};
 	const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

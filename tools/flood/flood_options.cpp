@@ -132,8 +132,8 @@ basics::Result<Options> ParseOptions(const std::vector<std::string> &args)
 	if (!havePort)
 		return basics::Error{"--port is required"};
 	if (!udp::IsLoopback(options.LastSource()) || options.LastSource() < options.firstSource)
-		return basics::Error{std::to_string(options.sources) + " sources from " + udp::FormatAddress(options.firstSource) +
-				" run past 127.255.255.255"};
+		return basics::Error{std::to_string(options.sources) + " sources from " +
+			udp::FormatAddress(options.firstSource) + " run past 127.255.255.255"};
 	return options;
 }
 } // namespace flood

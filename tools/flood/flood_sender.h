@@ -49,7 +49,6 @@ private:
 	Options m_options;
 	std::vector<udp::Socket> m_sockets;
 	std::vector<int> m_boundSource; // which source each socket is bound to
-
 };
 
 std::string Summary(const Options &options, const Report &report);

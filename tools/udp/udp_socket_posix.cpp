@@ -32,7 +32,8 @@ basics::Result<Socket> Socket::Bind(Endpoint local)
 	sockaddr_in address = ToSockaddr(local);
 	if (::bind(handle, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
 	{
-		basics::Error error{LastError(("bind " + FormatAddress(local.address) + ":" + std::to_string(local.port)).c_str())};
+		basics::Error error{
+			LastError(("bind " + FormatAddress(local.address) + ":" + std::to_string(local.port)).c_str())};
 		::close(handle);
 		return error;
 	}
@@ -71,8 +72,8 @@ int Socket::SetReceiveBuffer(int bytes)
 basics::Result<void> Socket::SendTo(Endpoint destination, const void *data, std::size_t size)
 {
 	sockaddr_in address = ToSockaddr(destination);
-	const ssize_t sent = ::sendto(static_cast<int>(m_handle), data, size, 0, reinterpret_cast<sockaddr *>(&address),
-		sizeof(address));
+	const ssize_t sent =
+		::sendto(static_cast<int>(m_handle), data, size, 0, reinterpret_cast<sockaddr *>(&address), sizeof(address));
 	if (sent < 0 || static_cast<std::size_t>(sent) != size)
 		return basics::Error{LastError("sendto")};
 	return {};

@@ -63,8 +63,8 @@ basics::Result<void> Socket::SetNonBlocking()
 
 int Socket::SetReceiveBuffer(int bytes)
 {
-	::setsockopt(static_cast<SOCKET>(m_handle), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&bytes),
-		sizeof(bytes));
+	::setsockopt(
+		static_cast<SOCKET>(m_handle), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char *>(&bytes), sizeof(bytes));
 	int granted = 0;
 	int length = sizeof(granted);
 	::getsockopt(static_cast<SOCKET>(m_handle), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&granted), &length);
@@ -74,8 +74,8 @@ int Socket::SetReceiveBuffer(int bytes)
 basics::Result<void> Socket::SendTo(Endpoint destination, const void *data, std::size_t size)
 {
 	sockaddr_in address = ToSockaddr(destination);
-	const int sent = ::sendto(static_cast<SOCKET>(m_handle), static_cast<const char *>(data), static_cast<int>(size),
-		0, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+	const int sent = ::sendto(static_cast<SOCKET>(m_handle), static_cast<const char *>(data), static_cast<int>(size), 0,
+		reinterpret_cast<sockaddr *>(&address), sizeof(address));
 	if (sent == SOCKET_ERROR || static_cast<std::size_t>(sent) != size)
 		return basics::Error{LastError("sendto")};
 	return {};

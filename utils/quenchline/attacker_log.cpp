@@ -70,7 +70,8 @@ void LogNewAttacker(unsigned int ip)
 	char buffer[LOG_BUFFER_SIZE];
 	setvbuf(pFile, buffer, _IOFBF, sizeof(buffer));
 	if (fprintf(pFile, "[%02d/%02d/%02d %02d:%02d:%02d %s] Blocked %s.\n", now.tm_mon + 1, now.tm_mday,
-			now.tm_year % 100, hour12, now.tm_min, now.tm_sec, now.tm_hour <= 11 ? "AM" : "PM", inet_ntoa(address)) < 0 ||
+			now.tm_year % 100, hour12, now.tm_min, now.tm_sec, now.tm_hour <= 11 ? "AM" : "PM",
+			inet_ntoa(address)) < 0 ||
 		fflush(pFile) != 0)
 	{
 		CutLogBack(pFile, length);

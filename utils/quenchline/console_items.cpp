@@ -52,7 +52,8 @@ ConCommand qln_status("qln_status", PrintStatus,
 ConCommand qln_version("qln_version", PrintVersion, "prints the version of the Quenchline plugin", FCVAR_NONE);
 ConCommand qln_reset("qln_reset", ResetRegistry, "Resets the banned IP list", FCVAR_NONE);
 
-ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT] = {&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable};
+ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT] = {
+	&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable};
 
 bool ConsoleAccessAllowed()
 {

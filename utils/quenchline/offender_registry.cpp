@@ -41,8 +41,8 @@ unsigned int MakeHashSeed(const void *pSalt)
 {
 	const unsigned long long cycles = ReadCycleCounter();
 	const uintptr_t salt = reinterpret_cast<uintptr_t>(pSalt);
-	return MixBits(static_cast<unsigned int>(cycles) ^ static_cast<unsigned int>(cycles >> 32) ^
-		static_cast<unsigned int>(salt));
+	return MixBits(
+		static_cast<unsigned int>(cycles) ^ static_cast<unsigned int>(cycles >> 32) ^ static_cast<unsigned int>(salt));
 }
 } // namespace
 

@@ -14,8 +14,8 @@
 CEmptyServerPlugin g_ServerPlugin;
 IVEngineServer *g_pEngineServer = nullptr;
 
-EXPOSE_SINGLE_INTERFACE_GLOBALVAR(CEmptyServerPlugin, IServerPluginCallbacks, INTERFACEVERSION_ISERVERPLUGINCALLBACKS,
-	g_ServerPlugin)
+EXPOSE_SINGLE_INTERFACE_GLOBALVAR(
+	CEmptyServerPlugin, IServerPluginCallbacks, INTERFACEVERSION_ISERVERPLUGINCALLBACKS, g_ServerPlugin)
 
 DLL_EXPORT void *CreateInterface(const char *pName, int *pReturnCode)
 {

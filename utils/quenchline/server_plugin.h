@@ -32,8 +32,8 @@ public:
 	}
 	PLUGIN_RESULT SDK_THISCALL ClientCommand(edict_t *) override { return PLUGIN_CONTINUE; }
 	PLUGIN_RESULT SDK_THISCALL NetworkIDValidated(const char *, const char *) override { return PLUGIN_CONTINUE; }
-	void SDK_THISCALL OnQueryCvarValueFinished(QueryCvarCookie_t, edict_t *, EQueryCvarValueStatus, const char *,
-		const char *) override
+	void SDK_THISCALL OnQueryCvarValueFinished(
+		QueryCvarCookie_t, edict_t *, EQueryCvarValueStatus, const char *, const char *) override
 	{
 	}
 
