@@ -1,5 +1,5 @@
 # The two commands of the README: `make demo` and `make test`. Each installs what is missing.
-.PHONY: deps test demo dist bench fuzz soak clean
+.PHONY: deps test demo dist bench fuzz soak clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -31,3 +31,7 @@ soak: deps
 FUZZ_SECONDS ?= 60
 fuzz:
 	@bash scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# Formats every C++ file as .clang-format says; CI checks the same (scripts/check-format.sh).
+format:
+	@bash scripts/check-format.sh --fix
