@@ -42,8 +42,6 @@ public:
 	{
 	}
 
-	bool IsActive() const { return m_bActive; }
-	bool IsTransparent() const { return m_bTransparent; }
 	bool IsInChain() const { return m_bActive || m_bTransparent; }
 
 	// Makes the link active. Out of the chain it saves what the slot holds and takes the slot

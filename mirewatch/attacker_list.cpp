@@ -98,13 +98,13 @@ void AttackerList::RecordDatagram(uint32_t address)
 		const Waiting &newest = m_Waiting[(m_nOldest + m_nWaiting - 1) % kWaiting];
 		const Table &table = TableOf(newest.hash);
 		if (table.pSlots != nullptr)
-			__builtin_prefetch(&table.pSlots[uint32_t(newest.hash) & table.nMask]);
+			PrefetchForRead(&table.pSlots[uint32_t(newest.hash) & table.nMask]);
 	}
 	Waiting &datagram = m_Waiting[(m_nOldest + m_nWaiting) % kWaiting];
 	++m_nWaiting;
 	datagram.address = address;
 	datagram.hash = Hash(address);
-	__builtin_prefetch(&TableOf(datagram.hash));
+	PrefetchForRead(&TableOf(datagram.hash));
 }
 
 void AttackerList::CountWaiting()

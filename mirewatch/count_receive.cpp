@@ -1,4 +1,3 @@
-#include <stdint.h>
 #include <string.h>
 
 #include "attacker_list.h"
@@ -34,7 +33,8 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 	if (result != 0)
 		return result;
 
-	// Without a sender there is nobody to count, but the engine still must not see 0.
+	// Without a sender there is nobody to count, but the engine still gets the zeros it is
+	// told of.
 	if (from != nullptr)
 	{
 		const unsigned char *pAddress = reinterpret_cast<const unsigned char *>(from) + SENDER_ADDRESS_OFFSET;

@@ -12,14 +12,11 @@
 // Member functions of the host's interfaces are thiscall; MinGW's GCC already uses it
 // for non-variadic members, and spelling it out keeps that visible at the raw-slot tests.
 #define SDK_THISCALL __attribute__((thiscall))
-#define PLATFORM_LIBRARY_EXTENSION ".dll"
 #define PLATFORM_PATH_SEPARATOR '\\'
 #else
-#define PLATFORM_LINUX 1
 #define DLL_EXPORT_DECL __attribute__((visibility("default")))
 #define DLL_IMPORT_DECL
 #define SDK_THISCALL
-#define PLATFORM_LIBRARY_EXTENSION ".so"
 #define PLATFORM_PATH_SEPARATOR '/'
 #endif
 
@@ -88,6 +85,12 @@ public:                                                                         
 inline unsigned long long ReadCycleCounter()
 {
 	return __builtin_ia32_rdtsc();
+}
+
+// Asks the processor to start fetching the cache line at pAddress for a read soon to come.
+inline void PrefetchForRead(const void *pAddress)
+{
+	__builtin_prefetch(pAddress);
 }
 
 #endif // SDK_PLATFORM_H

@@ -2,7 +2,7 @@
 
 namespace dynlib
 {
-Library::Library(Library &&other) noexcept : m_handle(other.m_handle), m_path(std::move(other.m_path))
+Library::Library(Library &&other) noexcept : m_handle(other.m_handle)
 {
 	other.m_handle = nullptr;
 }
@@ -13,7 +13,6 @@ Library &Library::operator=(Library &&other) noexcept
 	{
 		Close();
 		m_handle = other.m_handle;
-		m_path = std::move(other.m_path);
 		other.m_handle = nullptr;
 	}
 	return *this;

@@ -23,17 +23,15 @@ public:
 
 	// The exported symbol, or null.
 	void *Symbol(const char *name) const;
-	const std::string &Path() const { return m_path; }
 	// Whether both name the same loaded library: the loaders hand out one handle per
 	// library, however often it is opened.
 	bool SameAs(const Library &other) const { return m_handle == other.m_handle; }
 
 private:
-	Library(void *handle, std::string path) : m_handle(handle), m_path(std::move(path)) {}
+	explicit Library(void *handle) : m_handle(handle) {}
 	void Close();
 
 	void *m_handle;
-	std::string m_path;
 };
 
 // Whether address lies in the image of any library or executable now in memory; false for

@@ -13,7 +13,7 @@ basics::Result<Library> Library::Open(const std::string &path)
 		const char *reason = dlerror();
 		return basics::Error{reason != nullptr ? reason : ("cannot load " + path)};
 	}
-	return Library(handle, path);
+	return Library(handle);
 }
 
 void *Library::Symbol(const char *name) const

@@ -9,7 +9,7 @@ basics::Result<Library> Library::Open(const std::string &path)
 	HMODULE handle = LoadLibraryA(path.c_str());
 	if (handle == nullptr)
 		return basics::Error{"cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")"};
-	return Library(reinterpret_cast<void *>(handle), path);
+	return Library(reinterpret_cast<void *>(handle));
 }
 
 void *Library::Symbol(const char *name) const

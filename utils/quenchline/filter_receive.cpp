@@ -67,5 +67,5 @@ void InstallFilter()
 bool RestoreSavedReceive()
 {
 	g_FilterLink.Disable();
-	return !g_FilterLink.LeaveIfOnTop();
+	return !g_FilterLink.IsInChain();
 }

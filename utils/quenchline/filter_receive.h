@@ -29,8 +29,9 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 // stands and keeps what it saved before: taking the slot again would make it call itself.
 void InstallFilter();
 // Writes the saved function back into the slot while the filter holds it. Beneath another
-// hook the filter stays in the chain, transparent; the result is then false and the caller
-// must keep the library in memory. Before any install there is nothing to give back.
+// hook the filter stays in the chain, transparent, and the result is false; what the unload
+// then does about the library is the chain link's decision (PrepareUnload). Before any
+// install there is nothing to give back.
 bool RestoreSavedReceive();
 
 #endif // QUENCHLINE_FILTER_RECEIVE_H

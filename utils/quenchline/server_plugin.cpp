@@ -60,7 +60,7 @@ void CEmptyServerPlugin::Unload()
 	// above go out of the receive path with the filter, so that the slot cannot lead into
 	// the unloaded code.
 	RestoreSavedReceive();
-	g_FilterLink.PrepareUnload("Quenchline", UNKEPT_LIBRARY_TAKES_SLOT_BACK);
+	g_FilterLink.PrepareUnload(QUENCHLINE_NAME, UNKEPT_LIBRARY_TAKES_SLOT_BACK);
 	// A pinned library outlives every unload, while the host drops its items each time.
 	if (IsOwnLibraryPinned())
 		NoteConsoleItemsDropped();
