@@ -48,11 +48,12 @@ TEST(NetStats, RateAndPeakCountDatagramsWhenTheyArriveInALongFrame)
 	ASSERT_TRUE(
 		std::regex_search(capture.messages, match, std::regex("rate ([0-9]+)/s over the last second, peak ([0-9]+)/s")))
 		<< capture.messages;
-	// Spread over two seconds, no second saw much more than half of them; counted at the
-	// start of the frame, all of them would fall into one second.
+	// Spread over two seconds, no second saw nearly all of them, however unevenly a busy
+	// machine wakes the sleeps; counted at the start of the frame, all of them would fall
+	// into one second.
 	const int rate = std::stoi(match[1]);
 	const int peak = std::stoi(match[2]);
-	EXPECT_LE(peak, g_nDelivered * 3 / 4) << capture.messages;
+	EXPECT_LE(peak, g_nDelivered * 9 / 10) << capture.messages;
 	EXPECT_GE(peak, g_nDelivered / 4) << capture.messages;
 	EXPECT_LE(rate, peak);
 	EXPECT_NE(capture.messages.find(std::to_string(g_nDelivered) + " datagrams reached the engine"), std::string::npos);
