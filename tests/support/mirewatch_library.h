@@ -6,9 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "dynamic_library.h"
-#include "interface.h"
 #include "metamod/ISmmAPI.h"
+#include "module_library.h"
 #include "raw_slot.h"
 
 class MirewatchLibrary
@@ -19,25 +18,10 @@ public:
 	// Empty, with the loader's reason in error, when the library cannot be loaded.
 	static std::optional<MirewatchLibrary> Open(std::string &error)
 	{
-		basics::Result<dynlib::Library> library = dynlib::Library::Open(dynlib::BesideExecutable("mirewatch_mm"));
-		if (!library.Ok())
-		{
-			error = library.ErrorMessage();
+		std::optional<ModuleLibrary> module = OpenModuleLibrary("mirewatch_mm", "ISmmPlugin", error);
+		if (!module)
 			return std::nullopt;
-		}
-		auto pfnCreate = reinterpret_cast<CreateInterfaceFn>(library.Value().Symbol("CreateInterface"));
-		if (pfnCreate == nullptr)
-		{
-			error = "mirewatch_mm exports no CreateInterface";
-			return std::nullopt;
-		}
-		void *pPlugin = pfnCreate("ISmmPlugin", nullptr);
-		if (pPlugin == nullptr)
-		{
-			error = "mirewatch_mm offers no ISmmPlugin";
-			return std::nullopt;
-		}
-		return MirewatchLibrary(std::move(library.Value()), pfnCreate, pPlugin);
+		return MirewatchLibrary(std::move(module->library), module->pfnCreateInterface, module->pInterface);
 	}
 
 	void *CreateInterface(const char *pName, int *pReturnCode) const

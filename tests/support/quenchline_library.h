@@ -6,10 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "dynamic_library.h"
 #include "eiface.h"
 #include "fake_engine_server.h"
-#include "interface.h"
+#include "module_library.h"
 #include "raw_slot.h"
 #include "recording_cvar.h"
 
@@ -42,20 +41,10 @@ public:
 	// Empty, with the reason in error, when the library or its plugin object is missing.
 	static std::optional<QuenchlineLibrary> Open(std::string &error)
 	{
-		basics::Result<dynlib::Library> library = dynlib::Library::Open(dynlib::BesideExecutable("quenchline"));
-		if (!library.Ok())
-		{
-			error = library.ErrorMessage();
+		std::optional<ModuleLibrary> module = OpenModuleLibrary("quenchline", "ISERVERPLUGINCALLBACKS002", error);
+		if (!module)
 			return std::nullopt;
-		}
-		auto pfnCreate = reinterpret_cast<CreateInterfaceFn>(library.Value().Symbol("CreateInterface"));
-		void *pPlugin = pfnCreate != nullptr ? pfnCreate("ISERVERPLUGINCALLBACKS002", nullptr) : nullptr;
-		if (pPlugin == nullptr)
-		{
-			error = "quenchline offers no ISERVERPLUGINCALLBACKS002";
-			return std::nullopt;
-		}
-		return QuenchlineLibrary(std::move(library.Value()), pPlugin);
+		return QuenchlineLibrary(std::move(module->library), module->pInterface);
 	}
 
 	bool Load() const
