@@ -30,7 +30,8 @@ TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
 		EXPECT_EQ(console_item_slots::Flags(pItem), 0x40000) << pItem->GetName();
 		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
 	}
-	EXPECT_EQ(names, (std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
+	EXPECT_EQ(names,
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel"}));
 }
 
 // The items as the engine's own code takes them, knowing only the hosts' layout: found by
@@ -43,10 +44,10 @@ TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 	ASSERT_TRUE(Load());
 	Factories::cvar003.pEngineList = nullptr;
 	SetCommandClient(-1);
-	const std::vector<FactsRegistry::Outcome> listed(5, FactsRegistry::Outcome::Listed);
+	const std::vector<FactsRegistry::Outcome> listed(6, FactsRegistry::Outcome::Listed);
 	EXPECT_EQ(Factories::cvar003.outcomes, listed);
 	EXPECT_EQ(registry.Names(),
-		(std::vector<std::string>{"qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
+		(std::vector<std::string>{"qln_kernel", "qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
 
 	void *pEnable = registry.Find("QLN_Enable");
 	ASSERT_NE(pEnable, nullptr);
@@ -105,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Items, ConsoleItemDefinition,
 		ItemCase{"qln_status", true, nullptr,
 			"Returns the status of the Quenchline plugin and prints the IP address of any blocked offenders"},
 		ItemCase{"qln_version", true, nullptr, "prints the version of the Quenchline plugin"},
-		ItemCase{"qln_reset", true, nullptr, "Resets the banned IP list"}),
+		ItemCase{"qln_reset", true, nullptr, "Resets the banned IP list"},
+		ItemCase{"qln_kernel", false, "0",
+			"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)"}),
 	[](const testing::TestParamInfo<ItemCase> &param) { return std::string(param.param.name); });
 
 struct AccessCase

@@ -1,5 +1,6 @@
 #include "console_items.h"
 #include "eiface.h"
+#include "kernel_filter.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
 #include "server_plugin.h"
@@ -27,6 +28,7 @@ void PrintStatus()
 		Msg("%-16s  %-9i\n", inet_ntoa(address), record.occurrences);
 	}
 	Msg("\nBlocked %i packets total.\n", g_OffenderRegistry.BlockedPackets());
+	PrintKernelFilterStatus();
 }
 
 void PrintVersion()
@@ -44,7 +46,11 @@ void ResetRegistry()
 }
 } // namespace
 
-// Created in this order, so that the module's list runs from qln_reset back to qln_enable.
+// Created in this order, so that the module's list runs from qln_reset back to qln_kernel:
+// the newest, qln_reset, heads it, and the five older items keep their places before it.
+ConVar qln_kernel("qln_kernel", "0", FCVAR_NONE,
+	"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)",
+	KernelSettingChanged);
 ConVar qln_enable("qln_enable", "1", FCVAR_NONE, "Enables the Quenchline plugin");
 ConVar qln_log("qln_log", "0", FCVAR_NONE, "Enables logging of new attackers to file");
 ConCommand qln_status("qln_status", PrintStatus,
@@ -53,7 +59,7 @@ ConCommand qln_version("qln_version", PrintVersion, "prints the version of the Q
 ConCommand qln_reset("qln_reset", ResetRegistry, "Resets the banned IP list", FCVAR_NONE);
 
 ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT] = {
-	&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable};
+	&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable, &qln_kernel};
 
 bool ConsoleAccessAllowed()
 {

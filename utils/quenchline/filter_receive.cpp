@@ -3,6 +3,7 @@
 #include "attacker_log.h"
 #include "console_items.h"
 #include "filter_receive.h"
+#include "kernel_filter.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
 
@@ -44,13 +45,21 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 	if (g_bFilterTransparent)
 		return g_FilterLink.ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
 	if (qln_enable.GetInt() == 0)
+	{
+		if (g_bKernelFilterAttached)
+			DetachKernelFilters();
 		return g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
+	}
+	if (s != g_nKernelFilterSettledSocket)
+		FollowKernelSetting(s);
 
 	for (int swallowed = 0; swallowed < MAX_SWALLOWED_PER_CALL; ++swallowed)
 	{
 		const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 		if (result != 0)
 			return result;
+		if (g_bKernelFilterAttached)
+			CheckKernelFilterOnEmpty(s);
 		RecordEmptyDatagram(from);
 	}
 	// A flood faster than the engine's receive loop would hold the call here for good; said

@@ -21,7 +21,8 @@ const int MAX_SWALLOWED_PER_CALL = 4096;
 // While qln_enable is on, swallows every empty datagram, counting it against its sender,
 // and receives again; otherwise hands the saved function's result straight back. After
 // MAX_SWALLOWED_PER_CALL empty datagrams in one call it returns -1 with the socket error
-// set to would-block, as a receive that finds nothing waiting does.
+// set to would-block, as a receive that finds nothing waiting does. On the way it brings
+// the kernel filter (kernel_filter.h) of the socket at hand in line with the settings.
 int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen);
 
 // Saves what the slot holds and writes FilterReceive there. While the filter is still in

@@ -2,6 +2,7 @@
 #include "eiface.h"
 #include "filter_receive.h"
 #include "icvar.h"
+#include "kernel_filter.h"
 #include "library_pin.h"
 #include "mathlib/mathlib.h"
 #include "offender_registry.h"
@@ -58,7 +59,8 @@ void CEmptyServerPlugin::Unload()
 	// Beneath another hook the filter stays in the chain, and its code must outlive the
 	// host's unload of the library. When nothing can keep the library in memory, the hooks
 	// above go out of the receive path with the filter, so that the slot cannot lead into
-	// the unloaded code.
+	// the unloaded code. No filter of the module's may outlive it on a socket.
+	DetachKernelFilters();
 	RestoreSavedReceive();
 	g_FilterLink.PrepareUnload(QUENCHLINE_NAME, UNKEPT_LIBRARY_TAKES_SLOT_BACK);
 	// A pinned library outlives every unload, while the host drops its items each time.
