@@ -194,3 +194,33 @@ TEST_F(ConsoleItems, EnableSwitchTakesEffectAtTheNextReceive)
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         1        \n", 1));
 }
 } // namespace
+
+namespace
+{
+// Windows offers no filter of a process's own: qln_kernel says so the first time it goes on
+// and changes nothing else. On Linux setting it prints nothing. Filtering in the plugin and
+// qln_status's listing go on as before on both, but for the kernel's lines on Linux.
+TEST_F(ConsoleItems, KernelSwitchChangesNothingWhereTheSystemHasNoKernelFilter)
+{
+#if defined(_WIN32)
+	const std::string told =
+		"qln_kernel: this system offers no kernel filter; empty datagrams are filtered in the plugin.\n";
+	const std::string kernelLines;
+#else
+	const std::string told;
+	const std::string kernelLines = QlnKernelStatusText(0, 0);
+#endif
+	m_Console.Clear();
+	Set("qln_kernel", "0");
+	Set("qln_kernel", "1");
+	EXPECT_EQ(m_Console.messages, told);
+	m_Console.Clear();
+	Set("qln_kernel", "0");
+	Set("qln_kernel", "2");
+	EXPECT_EQ(m_Console.messages, "");
+	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {0, "192.0.2.1"}, {-1}}), -1);
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         2        \n", 2) + kernelLines);
+	Set("qln_kernel", "0");
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         2        \n", 2));
+}
+} // namespace

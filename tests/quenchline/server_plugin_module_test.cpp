@@ -62,8 +62,8 @@ const std::vector<std::string> kCvar004 = {"engine VEngineCvar003", "engine VEng
 const std::vector<std::string> kNoCvar = {"engine VEngineCvar003", "engine VEngineCvar004"};
 
 INSTANTIATE_TEST_SUITE_P(Withheld, ServerPluginLoad,
-	testing::Values(LoadCase{"Nothing", {}, true, kCvar003, false, 5},
-		LoadCase{"PlayerInfoManager", {"PlayerInfoManager002"}, true, kCvar003, true, 5},
+	testing::Values(LoadCase{"Nothing", {}, true, kCvar003, false, 6},
+		LoadCase{"PlayerInfoManager", {"PlayerInfoManager002"}, true, kCvar003, true, 6},
 		LoadCase{"EngineServer", {"VEngineServer021"}, false, {}, false, 0},
 		LoadCase{"Helpers", {"ISERVERPLUGINHELPERS001"}, false, {}, false, 0},
 		LoadCase{"EngineTrace", {"EngineTraceServer003"}, false, {}, false, 0},
