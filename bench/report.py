@@ -8,13 +8,17 @@ import os
 import statistics
 import subprocess
 
+import capacity
+
 # End to end: the highest ratio to the bare receive of the same repetition, by path and size.
 END_TO_END_TARGETS = {
     ("quenchline", 1): 1.05, ("quenchline", 2048): 1.05, ("quenchline", 100000): 1.05,
     ("mirewatch_mm", 1): 1.05, ("mirewatch_mm", 2048): 1.05, ("mirewatch_mm", 100000): 1.10,
     ("both", 1): 1.05, ("both", 2048): 1.05, ("both", 100000): 1.05,
+    ("quenchline_kernel", 1): 0.02, ("quenchline_kernel", 2048): 0.02, ("quenchline_kernel", 100000): 0.02,
 }
-CONFIG_NAMES = {"bare": "bare receive", "quenchline": "quenchline", "mirewatch_mm": "mirewatch_mm",
+CONFIG_NAMES = {"bare": "bare receive", "quenchline": "quenchline", "quenchline_kernel": "quenchline, qln_kernel 1",
+                "mirewatch_mm": "mirewatch_mm",
                 "both": "both chained", "kernel": "kernel anchor (nftables drop)"}
 
 
@@ -127,7 +131,8 @@ def main():
         print("The kernel anchor is the bare testbed behind an nftables rule that drops the empty datagrams "
               "before any receive (per datagram sent; its ratio is to the bare receive).")
     print()
-    configs = ["bare", "quenchline", "mirewatch_mm", "both"] + (["kernel"] if end_to_end.get("kernel_anchor") else [])
+    configs = ["bare", "quenchline", "quenchline_kernel", "mirewatch_mm", "both"] + \
+        (["kernel"] if end_to_end.get("kernel_anchor") else [])
     print("| flood sources | path | ns per datagram [min–max] | ratio to bare [min–max] | target | met | datagrams lost |")
     print("|---:|---|---:|---:|---:|---|---:|")
     by_size = {}
@@ -186,6 +191,9 @@ plot "{data}" using 1:2 with linespoints lw 2 pt 7 title "quenchline (capped at 
      {0.15 * empty_recv} with lines lw 1 dt 4 title "mirewatch_mm's target at 1,000,000: 0.15 of an empty recvfrom" noenhanced
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+    with open(os.path.join(args.results, "capacity.json")) as f:
+        capacity.report(json.load(f), os.path.join(args.results, "capacity.png"))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make bench: builds with optimisation, runs the in-process benchmarks and the end-to-end
-# flood on the testbed, and prints one table; draws build/bench/results/cost_per_datagram.png.
+# flood and the capacity ladder on the testbed, and prints the tables; draws
+# build/bench/results/cost_per_datagram.png and capacity.png.
 # BENCH_REPETITIONS and BENCH_COUNT make the end-to-end part longer or shorter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,6 +35,10 @@ echo "=== end to end on the testbed" >&2
   --sources 1,2048,100000 --count "${BENCH_COUNT:-200000}" --repetitions "${BENCH_REPETITIONS:-9}" \
   "${anchor[@]}" >"$results/end_to_end.json"
 
+echo "=== capacity on the testbed" >&2
+"${runner[@]}" python3 bench/capacity.py --testbed "$bin/testbed" --flood "$bin/flood" --modules "$bin" \
+  "${anchor[@]}" >"$results/capacity.json"
+
 python3 bench/report.py --results "$results" --picture "$results/cost_per_datagram.png" | tee "$results/report.md"
 echo
-echo "picture: $results/cost_per_datagram.png"
+echo "pictures: $results/cost_per_datagram.png $results/capacity.png"

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -132,6 +133,17 @@ bool Eventually(const std::function<bool()> &done)
 	return true;
 }
 
+// Of sent empty datagrams, each passing with chance 1 in KERNEL_FILTER_SAMPLE on its own,
+// the number that passed lies within deviations standard deviations of the expected.
+void ExpectSampled(int passed, int sent, int deviations)
+{
+	const double p = 1.0 / KERNEL_FILTER_SAMPLE;
+	const double expected = sent * p;
+	const double spread = deviations * std::sqrt(sent * p * (1 - p));
+	EXPECT_GE(passed, expected - spread) << "of " << sent;
+	EXPECT_LE(passed, expected + spread) << "of " << sent;
+}
+
 class KernelFilter : public testing::Test
 {
 protected:
@@ -195,7 +207,7 @@ class KernelFilterFamily : public KernelFilter, public testing::WithParamInterfa
 
 // Payloads of 1, 8 and 1400 bytes arrive whole; of 1600 empty datagrams one in 16 arrives
 // and is counted, the rest are counted in the socket's drop counter. The bounds lie seven
-// standard deviations from the expected 100: a false failure is not to be expected.
+// standard deviations from the expected 100 (32 to 168): a false failure is one in 10^11.
 TEST_P(KernelFilterFamily, PassesPayloadsWholeAndDropsEmptyDatagramsButSamples)
 {
 	LoopbackSocket server(GetParam());
@@ -229,15 +241,15 @@ TEST_P(KernelFilterFamily, PassesPayloadsWholeAndDropsEmptyDatagramsButSamples)
 	std::sort(sent.begin(), sent.end());
 	std::sort(m_Received.begin(), m_Received.end());
 	EXPECT_EQ(m_Received, sent);
-	EXPECT_GE(Swallowed(), 32);
-	EXPECT_LE(Swallowed(), 168);
+	ExpectSampled(Swallowed(), empty, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, KernelFilterFamily, testing::Values(AF_INET, AF_INET6),
 	[](const testing::TestParamInfo<int> &param) { return std::string(param.param == AF_INET ? "IPv4" : "IPv6"); });
 
 // 64000 empty datagrams: 4000 expected through, standard deviation 61. Six of them either
-// way makes a false failure about one in 500 million, and one in 8 or one in 32 fails.
+// way (3633 to 4367) makes a false failure about one in 500 million; one in 8 or one in 32
+// lies far outside.
 TEST_F(KernelFilter, LetsOneEmptyDatagramInSixteenThrough)
 {
 	LoopbackSocket server(AF_INET);
@@ -255,8 +267,7 @@ TEST_F(KernelFilter, LetsOneEmptyDatagramInSixteenThrough)
 		Drain(server.fd);
 		return Swallowed() + static_cast<int>(Drops(server.fd)) == batches * perBatch;
 	}));
-	EXPECT_GE(Swallowed(), 3633);
-	EXPECT_LE(Swallowed(), 4367);
+	ExpectSampled(Swallowed(), batches * perBatch, 6);
 }
 
 struct SettingStep
