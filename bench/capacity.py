@@ -163,7 +163,7 @@ def report(results, picture):
           f"{PAYLOAD_BYTES}-byte payload datagrams from another sender at {PAYLOAD_RATE}/s; the console asked "
           f"every {PROBE_INTERVAL * 1000:.0f} ms. The slowest answer is taken at twice the capacity, or at "
           f"the most the senders could offer where that is less.\n")
-    print("| setup | highest flood with no payload lost | most offered | payload lost above it "
+    print("| setup | highest flood with no payload lost | most offered | payload lost above it (first, most) "
           "| flood at the console check | slowest console answer there |")
     print("|---|---:|---:|---|---:|---:|")
     for setup in results["setups"]:
@@ -171,8 +171,10 @@ def report(results, picture):
         best = capacity_of(mine)
         most = max(r["offered"] for r in mine)
         above = [r for r in mine if best is None or r["offered"] > best["offered"]]
-        lost = ", ".join(f"{r['lost_share'] * 100:.1f} % at {r['offered'] / 1000:.0f}k" for r in
-                         sorted(above, key=lambda r: r["offered"]) if r["lost_share"] > 0)
+        lossy = sorted((r for r in above if r["lost_share"] > 0), key=lambda r: r["offered"])
+        at = lambda r: f"{r['lost_share'] * 100:.1f} % at {r['offered'] / 1000:,.0f}k/s"
+        worst = max(lossy, key=lambda r: r["lost_share"]) if lossy else None
+        lost = "" if not lossy else at(lossy[0]) + ("" if worst is lossy[0] else ", up to " + at(worst))
         check = results["doubled"][setup]
         capacity = "none" if best is None else f"{best['offered'] / 1000:,.0f}k/s"
         print(f"| {SETUP_NAMES[setup]} | {capacity} "
@@ -189,8 +191,9 @@ def report(results, picture):
             for r in sorted((r for r in results["runs"] if r["setup"] == setup), key=lambda r: r["offered"]):
                 f.write(f"{r['offered'] / 1e6:.4f} {r['lost_share'] * 100:.3f}\n")
             f.write("\n\n")
-    plots = ", \\\n     ".join(f'"{data}" index {i} using 1:2 with linespoints lw 2 title "{SETUP_NAMES[s]}" noenhanced'
-                              for i, s in enumerate(results["setups"]))
+    # Dashed apart, so that lines that all stay at 0 % can still be told apart.
+    plots = ", \\\n     ".join(f'"{data}" index {i} using 1:2 with linespoints lw 2 dt {i + 1} pt {i + 4} '
+                              f'title "{SETUP_NAMES[s]}" noenhanced' for i, s in enumerate(results["setups"]))
     script = f"""
 set terminal pngcairo size 900,560 font "sans,11"
 set output "{picture}"
