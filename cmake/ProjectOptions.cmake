@@ -29,7 +29,8 @@ target_link_libraries(module_options INTERFACE project_options)
 set_property(TARGET module_options PROPERTY INTERFACE_CXX_VISIBILITY_PRESET hidden)
 target_compile_options(module_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions)
 # The shipped 32-bit Linux modules load on the oldest C library the engine itself loads
-# on: each of their C library calls is bound to the oldest version that has it.
+# on: the C library calls that a newer glibc re-versioned are bound to their oldest
+# versions (common/glibc_floor_linux.h).
 set(LINUX_MODULE_PINS OFF)
 if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   set(LINUX_MODULE_PINS ON)
