@@ -34,8 +34,8 @@ FileOpening OpenRegularFile(const std::string &path, std::FILE **ppFile)
 		return FileOpening::Unreadable;
 	if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
 		return FileOpening::Folder;
-	HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-		OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+	HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+		nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 	if (file == INVALID_HANDLE_VALUE)
 		return FileOpening::Unreadable;
 	if (GetFileType(file) != FILE_TYPE_DISK)

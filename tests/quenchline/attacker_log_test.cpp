@@ -318,6 +318,24 @@ TEST_P(AttackerLogPlanted, IsNotWrittenThrough)
 INSTANTIATE_TEST_SUITE_P(Things, AttackerLogPlanted, testing::ValuesIn(kPlanted),
 	[](const testing::TestParamInfo<PlantedCase> &param) { return std::string(param.param.label); });
 
+// Above the log's folder, links are followed as usual: here the game directory is reached
+// through one, and its addons is one to a folder elsewhere.
+TEST_F(AttackerLogTest, LinksAboveTheFolderAreFollowed)
+{
+	const std::filesystem::path shared = m_Dir.path / "shared";
+	std::filesystem::create_directories(m_Dir.path / "real" / "mod");
+	std::filesystem::create_directories(shared / "qln");
+	std::error_code error;
+	std::filesystem::create_directory_symlink(m_Dir.path / "real" / "mod", m_Dir.path / "linked", error);
+	if (!error)
+		std::filesystem::create_directory_symlink(shared, m_Dir.path / "real" / "mod" / "addons", error);
+	if (error)
+		GTEST_SKIP() << "this system cannot make a link to a folder";
+	m_Engine.gameDir = (m_Dir.path / "linked").string();
+	LogNewAttacker(Ip("192.0.2.7"));
+	EXPECT_EQ(ReadBytes(shared / "qln" / "log.txt"), "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd);
+}
+
 // A log past 4 GiB (sparse: no disk is used) takes its next line at its end.
 TEST_F(AttackerLogTest, AppendsPastFourGibibytes)
 {

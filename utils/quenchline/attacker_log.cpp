@@ -14,6 +14,8 @@ namespace
 {
 const int GAME_DIR_SIZE = 256;
 const int LOG_PATH_SIZE = 512;
+// One array, so that a pointer into it can be measured against its start.
+const char LOG_DIR[] = QUENCHLINE_LOG_DIR;
 const char LOG_FILE_NAME[] = "log.txt";
 // Larger than the longest line, "[12/31/99 12:59:59 PM] Blocked 255.255.255.255.\n" (49
 // bytes).
@@ -66,7 +68,7 @@ void UsePlatformSeparators(char *pPath)
 // one): "qln" of "addons/qln".
 const char *LogFolderName()
 {
-	return strrchr(QUENCHLINE_LOG_DIR, '/') + 1;
+	return strrchr(LOG_DIR, '/') + 1;
 }
 
 // The folder that holds the log's folder: the game directory and the log folder's path up
@@ -84,8 +86,8 @@ bool LogFolderParent(char (&path)[LOG_PATH_SIZE])
 	gameDir[sizeof(gameDir) - 1] = '\0';
 	if (strlen(gameDir) >= sizeof(gameDir) - 1)
 		return false;
-	const int parentLength = static_cast<int>(LogFolderName() - 1 - QUENCHLINE_LOG_DIR);
-	snprintf(path, sizeof(path), "%s/%.*s", gameDir, parentLength, QUENCHLINE_LOG_DIR);
+	const int parentLength = static_cast<int>(LogFolderName() - 1 - LOG_DIR);
+	snprintf(path, sizeof(path), "%s/%.*s", gameDir, parentLength, LOG_DIR);
 	UsePlatformSeparators(path);
 	return true;
 }
