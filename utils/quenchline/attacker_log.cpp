@@ -20,7 +20,7 @@ const char LOG_FILE_NAME[] = "log.txt";
 // Larger than the longest line, "[12/31/99 12:59:59 PM] Blocked 255.255.255.255.\n" (49
 // bytes).
 const int LINE_SIZE = 64;
-// Twice the longest line with a carriage return (50 bytes).
+// The stream's own buffer: over twice the longest line with a carriage return (50 bytes).
 const int LOG_BUFFER_SIZE = 128;
 
 // True when every field the line prints lies in its range, so that each prints in two
