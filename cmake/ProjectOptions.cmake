@@ -28,6 +28,14 @@ add_library(module_options INTERFACE)
 target_link_libraries(module_options INTERFACE project_options)
 set_property(TARGET module_options PROPERTY INTERFACE_CXX_VISIBILITY_PRESET hidden)
 target_compile_options(module_options INTERFACE -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions)
+# The shipped 32-bit Linux modules load on the oldest C library the engine itself loads
+# on: the C library calls that a newer glibc re-versioned are bound to their oldest
+# versions (common/glibc_floor_linux.h).
+set(LINUX_MODULE_PINS OFF)
+if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(LINUX_MODULE_PINS ON)
+  target_compile_options(module_options INTERFACE "SHELL:-include ${PROJECT_SOURCE_DIR}/common/glibc_floor_linux.h")
+endif()
 
 # Gives a library of the platform or a module the file name the real loaders expect:
 # <name>.dll on Windows; <name>_i486.so on Linux, without a SONAME, as the engine's own
@@ -55,6 +63,11 @@ function(add_module_library name)
     # (a test, a fuzzer) keeps its runtimes, the sanitizers' among them, visible to the
     # libraries it loads.
     target_link_options(${name} PRIVATE -Wl,--no-undefined -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
+    if(LINUX_MODULE_PINS)
+      # dlopen and dladdr at their old versions lie in libdl.so.2 before glibc 2.34; since
+      # then that file is empty, so only a link that keeps it whatever it holds names it.
+      target_link_options(${name} PRIVATE -Wl,--push-state,--no-as-needed,-l:libdl.so.2,--pop-state)
+    endif()
     target_link_libraries(${name} PRIVATE module_heap)
   endif()
 endfunction()

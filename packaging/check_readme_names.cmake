@@ -17,7 +17,9 @@ set(expected
   "`\"${QUENCHLINE_NAME}, ${QUENCHLINE_URL}\"`"
   "Prints `Version:${QUENCHLINE_VERSION}`."
   "| `mire_version` | variable | ${MIREWATCH_VERSION} |"
-  "`${QUENCHLINE_LOG_DIR}/log.txt`")
+  "`${QUENCHLINE_LOG_DIR}/log.txt`"
+  "glibc ${LINUX_GLIBC_FLOOR} or newer"
+  "`GLIBC_${LINUX_GLIBC_FLOOR}`")
 set(missing 0)
 foreach(text IN LISTS expected)
   string(FIND "${readme}" "${text}" at)

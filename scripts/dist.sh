@@ -142,12 +142,18 @@ mkdir -p dist
 
 echo "=== release-linux-i686"
 build release-linux-i686
-# The newest C library symbol version the modules need: what the server's host must have.
-glibc=$(readelf -V -W "build/release-linux-i686/bin/${QUENCHLINE_LIBRARY}_i486.so" \
-  "build/release-linux-i686/bin/${MIREWATCH_LIBRARY}_i486.so" | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n 1)
+# What the modules need of the system besides the engine's libraries: the system libraries
+# they name and the newest C library symbol version they import (tests/elf_tables holds
+# that to the floor).
+modules=("build/release-linux-i686/bin/${QUENCHLINE_LIBRARY}_i486.so" "build/release-linux-i686/bin/${MIREWATCH_LIBRARY}_i486.so")
+system_libraries=$(readelf -d "${modules[@]}" | sed -n 's/.*(NEEDED).*\[\(lib.*\.so\.[0-9]*\)\]/\1/p' | sort -u | paste -sd ',' | sed 's/,/, /g')
+glibc=$(readelf -V -W "${modules[@]}" | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n 1)
 stage release-linux-i686 linux-x86 _i486.so "addons/${QUENCHLINE_LIBRARY}_i486.so" \
   "The libraries use the server's own tier0_i486.so (and mirewatch_mm also vstdlib_i486.so) from its bin
-folder; none are shipped here. They need the system's 32-bit C library, glibc ${glibc#GLIBC_} or newer."
+folder; none are shipped here. Their C++ runtime is built in; of the system they import
+only the 32-bit C library ($system_libraries), no symbol versioned
+above $glibc. They load on any Linux whose C library is glibc $LINUX_GLIBC_FLOOR or newer,
+as for the engine itself."
 tar -C dist/stage-linux-x86 -czf "dist/$name-linux-x86.tar.gz" .
 # The native flood feeds both targets' testbeds.
 flood="$root/build/release-linux-i686/bin/flood"

@@ -13,6 +13,13 @@ std::string QuoteIfNeeded(const std::string &word)
 		return word;
 	return "\"" + word + "\"";
 }
+
+int DaysInMonth(int year, int month)
+{
+	static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+	const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+	return month == 2 && leap ? 29 : kDays[month - 1];
+}
 } // namespace
 
 const char *Usage()
@@ -39,6 +46,8 @@ basics::Result<LocalTime> ParseLocalTime(const std::string &text)
 	const auto second = basics::ParseWholeNumber<int>(text.substr(17, 2), 0, 59);
 	if (!year || !month || !day || !hour || !minute || !second)
 		return bad;
+	if (*day > DaysInMonth(*year, *month))
+		return basics::Error{"-localtime: " + text.substr(0, 10) + " is no date: that month has fewer days"};
 	return LocalTime{*year, *month, *day, *hour, *minute, *second};
 }
 

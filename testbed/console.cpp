@@ -1,13 +1,12 @@
 #include "console.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "regular_file.h"
 #include "tier0/dbg.h"
 #include "whole_number.h"
 
@@ -158,6 +157,7 @@ struct Console::InputQueue
 {
 	std::mutex mutex;
 	std::deque<PendingLine> lines;
+	size_t dropped = 0; // since the console last took lines
 	bool ended = false;
 };
 
@@ -176,15 +176,18 @@ void Console::Submit(const std::string &line)
 	m_buffer.push_back({line.substr(0, kMaxConsoleLineBytes), 0, false, line.size() > kMaxConsoleLineBytes});
 }
 
-void Console::StartInputThread()
+void Console::StartInputThread(std::istream &in)
 {
 	m_input = std::make_shared<InputQueue>();
-	std::thread([queue = m_input] {
+	std::thread([queue = m_input, &in] {
 		std::string line;
-		for (LineRead read; (read = ReadConsoleLine(std::cin, line)) != LineRead::End;)
+		for (LineRead read; (read = ReadConsoleLine(in, line)) != LineRead::End;)
 		{
 			std::lock_guard<std::mutex> lock(queue->mutex);
-			queue->lines.push_back({line, 0, false, read == LineRead::TooLong});
+			if (queue->lines.size() < kMaxQueuedInputLines)
+				queue->lines.push_back({line, 0, false, read == LineRead::TooLong});
+			else
+				++queue->dropped;
 		}
 		std::lock_guard<std::mutex> lock(queue->mutex);
 		queue->ended = true;
@@ -194,10 +197,18 @@ void Console::StartInputThread()
 void Console::RunPending(Clock::time_point now)
 {
 	m_now = now;
-	// A copy keeps the queue alive until its lock is released, even once it is dropped.
-	if (const std::shared_ptr<InputQueue> input = m_input)
+	// Typed lines are taken only once everything before them has run, so that lines held
+	// back by a wait stay in the bounded queue. A copy keeps the queue alive until its lock
+	// is released, even once it is dropped.
+	const std::shared_ptr<InputQueue> input = m_input;
+	if (input && m_buffer.empty() && now >= m_waitUntil)
 	{
 		std::lock_guard<std::mutex> lock(input->mutex);
+		if (input->dropped > 0)
+			PrintError("console: " + std::to_string(input->dropped) +
+				" lines of standard input were dropped; at most " + std::to_string(kMaxQueuedInputLines) +
+				" wait their turn\n");
+		input->dropped = 0;
 		for (PendingLine &line : input->lines)
 			m_buffer.push_back(std::move(line));
 		input->lines.clear();
@@ -280,27 +291,50 @@ void Console::Exec(const Command &command, int depth)
 		return;
 	}
 	const std::string &path = command.argv[1];
-	std::error_code error;
-	if (std::filesystem::is_directory(path, error))
+	// A typed exec starts a tree of its own; the files it runs, nested or in turn, share it.
+	if (depth == 0)
+		m_execTree = {};
+	if (++m_execTree.files > kMaxExecTreeFiles)
 	{
-		PrintError("exec: " + path + " is a directory\n");
+		RefuseRestOfExecTree(path);
 		return;
 	}
-	std::ifstream file(path, std::ios::binary);
-	if (!file)
+	std::FILE *pFile = nullptr;
+	switch (OpenRegularFile(path, &pFile))
 	{
+	case FileOpening::Opened:
+		break;
+	case FileOpening::Folder:
+		PrintError("exec: " + path + " is a directory\n");
+		return;
+	case FileOpening::NotRegular:
+		PrintError("exec: " + path + " is not a regular file\n");
+		return;
+	case FileOpening::Unreadable:
 		PrintError("exec: cannot read " + path + "\n");
 		return;
 	}
 	// Read whole before anything of it runs, and at most one byte past the bound, so that
-	// a device that never ends (/dev/zero) is refused instead of filling memory.
+	// a file that grows as it is read is refused instead of filling memory.
 	std::string content(kMaxExecFileBytes + 1, '\0');
-	file.read(content.data(), static_cast<std::streamsize>(content.size()));
-	content.resize(static_cast<size_t>(file.gcount()));
+	content.resize(std::fread(content.data(), 1, content.size(), pFile));
+	const bool failed = std::ferror(pFile) != 0;
+	std::fclose(pFile);
+	if (failed)
+	{
+		PrintError("exec: cannot read " + path + "\n");
+		return;
+	}
 	if (content.size() > kMaxExecFileBytes)
 	{
 		PrintError(
 			"exec: " + path + " holds more than " + std::to_string(kMaxExecFileBytes) + " bytes; none of it runs\n");
+		return;
+	}
+	m_execTree.bytes += content.size();
+	if (m_execTree.bytes > kMaxExecTreeBytes)
+	{
+		RefuseRestOfExecTree(path);
 		return;
 	}
 	// The file's lines go to the front of the buffer, so they run before anything queued
@@ -311,6 +345,16 @@ void Console::Exec(const Command &command, int depth)
 	for (LineRead read; (read = ReadConsoleLine(in, text)) != LineRead::End;)
 		lines.push_back({text, depth + 1, false, read == LineRead::TooLong});
 	m_buffer.insert(m_buffer.begin(), lines.begin(), lines.end());
+}
+
+void Console::RefuseRestOfExecTree(const std::string &path)
+{
+	PrintError("exec: " + path + " not run: one exec may run at most " + std::to_string(kMaxExecTreeFiles) +
+		" files and " + std::to_string(kMaxExecTreeBytes) + " bytes in all, nested ones included; the rest of it is " +
+		"dropped\n");
+	// The tree's lines are the ones at the front of the buffer, before any typed line.
+	while (!m_buffer.empty() && m_buffer.front().execDepth > 0)
+		m_buffer.pop_front();
 }
 
 void Console::AddBuiltins()

@@ -5,7 +5,7 @@
 
 #include <deque>
 #include <functional>
-#include <istream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,6 +43,13 @@ struct Command
 constexpr size_t kMaxConsoleLineBytes = 4096;
 // The largest file exec runs.
 constexpr size_t kMaxExecFileBytes = 1024 * 1024;
+// What one typed exec may run in all, with the files it runs, nested or in turn: a file that
+// execs itself twice would otherwise fan out past any time the console could wait.
+constexpr size_t kMaxExecTreeFiles = 256;
+constexpr size_t kMaxExecTreeBytes = 4 * kMaxExecFileBytes;
+// Lines of standard input that wait their turn while the console is held (by a wait, say);
+// lines beyond are dropped, and the console says how many.
+constexpr size_t kMaxQueuedInputLines = 4096;
 
 enum class LineRead
 {
@@ -77,8 +84,9 @@ public:
 
 	// Queues a line as if typed at the server console.
 	void Submit(const std::string &line);
-	// Starts reading standard input; its end counts as "quit" after the lines before it.
-	void StartInputThread();
+	// Starts reading standard input (or in, which must outlive the reading); its end counts
+	// as "quit" after the lines before it.
+	void StartInputThread(std::istream &in = std::cin);
 
 	// Runs queued lines until none is left, a wait is pending or quit was asked for.
 	void RunPending(Clock::time_point now);
@@ -98,6 +106,7 @@ private:
 	void Dispatch(const Command &command, bool fromPlayer = false);
 	void AddBuiltins();
 	void Exec(const Command &command, int depth);
+	void RefuseRestOfExecTree(const std::string &path);
 
 	std::map<std::string, Handler> m_commands;
 	Fallback m_fallback;
@@ -108,6 +117,12 @@ private:
 	bool m_quit = false;
 	// Set while a line of an exec'd file runs, so that a nested exec knows its depth.
 	int m_currentDepth = 0;
+	// What the current typed exec has run so far.
+	struct ExecTree
+	{
+		size_t files = 0;
+		size_t bytes = 0;
+	} m_execTree;
 	Clock::time_point m_now{};
 };
 } // namespace testbed

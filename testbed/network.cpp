@@ -49,8 +49,7 @@ void Network::RunFrame()
 	// counted at the time they arrive, read afresh every kDatagramsPerClockReading.
 	Clock::time_point now = Clock::now();
 	std::uint64_t sinceReading = 0;
-	// Room for the largest datagram, so that every payload is counted whole.
-	static char buffer[65536];
+	static char buffer[kReceiveBufferSize];
 	const std::chrono::nanoseconds cpuBefore = ThreadCpuTime();
 	for (;;)
 	{
@@ -61,6 +60,12 @@ void Network::RunFrame()
 			m_socket.Handle(), buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(from), &fromLength);
 		if (received < 0)
 			break;
+		// A faulty module may report more than the buffer holds: nothing past it is read.
+		if (received > static_cast<int>(sizeof(buffer)))
+		{
+			ReportOversized();
+			continue;
+		}
 		if (++sinceReading == kDatagramsPerClockReading)
 		{
 			now = Clock::now();
@@ -77,6 +82,15 @@ void Network::RunFrame()
 		}
 	}
 	m_receiveCpu += ThreadCpuTime() - cpuBefore;
+}
+
+void Network::ReportOversized()
+{
+	// Once until the count is reset: a module that does it for every datagram would
+	// otherwise bury the console.
+	if (m_oversized++ == 0)
+		PrintError("network: the receive slot reported more bytes than the " + std::to_string(kReceiveBufferSize) +
+			"-byte buffer holds; such results are counted in net_stats and not read\n");
 }
 
 void Network::CountDatagram(Clock::time_point now)
@@ -107,8 +121,9 @@ void Network::PrintStats(Clock::time_point now)
 		std::to_string(m_payloadBytes) + " bytes)\n" + "net_stats: rate " + std::to_string(lastSecond) +
 		"/s over the last second, peak " + std::to_string(m_peakRate) + "/s\n" + "net_stats: receive CPU " +
 		std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(m_receiveCpu).count()) + " us\n" +
-		"net_stats: payload digest " + std::to_string(m_payloadDigest.Value()) + "\n" + "net_stats: socket drops " +
-		m_socket.KernelReport().value_or("not counted by this system") + "\n");
+		"net_stats: payload digest " + std::to_string(m_payloadDigest.Value()) + "\n" +
+		"net_stats: " + std::to_string(m_oversized) + " results larger than the buffer, not read\n" +
+		"net_stats: socket drops " + m_socket.KernelReport().value_or("not counted by this system") + "\n");
 }
 
 void Network::ResetStats()
@@ -117,6 +132,7 @@ void Network::ResetStats()
 	m_withPayload = 0;
 	m_payloadBytes = 0;
 	m_payloadDigest.Reset();
+	m_oversized = 0;
 	m_buckets.fill(0);
 	m_peakRate = 0;
 	m_receiveCpu = std::chrono::nanoseconds{0};

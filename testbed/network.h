@@ -22,6 +22,9 @@ public:
 	// Asks for a large receive buffer, so that a flood queues up between frames instead of
 	// being dropped by the system.
 	static constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
+	// The engine's buffer for one receive: room for the largest datagram, so that every
+	// payload is counted whole.
+	static constexpr int kReceiveBufferSize = 65536;
 
 	static basics::Result<Network> Open(std::uint16_t port);
 
@@ -45,6 +48,7 @@ private:
 	{
 	}
 	void GuardReceiveSlot();
+	void ReportOversized();
 	void CountDatagram(Clock::time_point now);
 	void PrintStats(Clock::time_point now);
 	void ResetStats();
@@ -56,6 +60,8 @@ private:
 	std::uint64_t m_empty = 0;
 	std::uint64_t m_withPayload = 0;
 	std::uint64_t m_payloadBytes = 0;
+	// Receive results larger than the buffer, which only a faulty module reports.
+	std::uint64_t m_oversized = 0;
 	udp::PayloadDigest m_payloadDigest;
 	std::array<std::uint64_t, kRateBuckets> m_buckets{};
 	std::int64_t m_currentBucket = 0; // tenths of a second since the epoch of the clock

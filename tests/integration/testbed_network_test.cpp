@@ -1,4 +1,5 @@
-// The testbed's count of what reached the engine, when one frame's receive loop is long.
+// The testbed's count of what reached the engine, when one frame's receive loop is long and
+// when a faulty module reports more than the buffer holds.
 #include <chrono>
 #include <regex>
 #include <string>
@@ -57,5 +58,39 @@ TEST(NetStats, RateAndPeakCountDatagramsWhenTheyArriveInALongFrame)
 	EXPECT_GE(peak, g_nDelivered / 4) << capture.messages;
 	EXPECT_LE(rate, peak);
 	EXPECT_NE(capture.messages.find(std::to_string(g_nDelivered) + " datagrams reached the engine"), std::string::npos);
+}
+int g_nOversizedLeft = 0;
+
+// A faulty module: reports more bytes than the engine's buffer holds, then nothing waiting.
+int OversizedReceive(int, char *, int len, int, struct sockaddr *, int *)
+{
+	return g_nOversizedLeft-- > 0 ? len + 1 : -1;
+}
+
+TEST(NetStats, ResultsLargerThanTheBufferAreReportedOnceCountedAndNotRead)
+{
+	basics::Result<testbed::Network> network = testbed::Network::Open(0);
+	ASSERT_TRUE(network.Ok()) << network.ErrorMessage();
+	testbed::Console console;
+	network.Value().AddCommands(console);
+
+	ConsoleCapture capture;
+	const ReceiveHook pfnSaved = TakeOverReceiveSlot(OversizedReceive);
+	for (int frame = 0; frame < 2; ++frame)
+	{
+		g_nOversizedLeft = 3;
+		network.Value().RunFrame();
+	}
+	GiveBackReceiveSlot(pfnSaved);
+	EXPECT_EQ(capture.warnings,
+		"network: the receive slot reported more bytes than the 65536-byte buffer holds; such "
+		"results are counted in net_stats and not read\n");
+	console.Submit("net_stats");
+	console.RunPending(Clock::now());
+	EXPECT_EQ(
+		capture.messages.rfind("net_stats: 0 datagrams reached the engine: 0 empty, 0 with payload (0 bytes)\n", 0), 0u)
+		<< capture.messages;
+	EXPECT_NE(capture.messages.find("net_stats: 6 results larger than the buffer, not read\n"), std::string::npos)
+		<< capture.messages;
 }
 } // namespace

@@ -1,11 +1,16 @@
-// The testbed's command line, console parsing and module paths.
+// The testbed's command line, console parsing and input, and module paths.
+#include <atomic>
+#include <chrono>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "command_line.h"
 #include "console.h"
+#include "console_capture.h"
 #include "dynamic_library.h"
 #include "module_loader.h"
 
@@ -43,11 +48,24 @@ TEST(CommandLine, OptionsAndPlusCommandsInOrder)
 
 TEST(CommandLine, LocalTimeIsReadWhole)
 {
-	const auto parsed = testbed::ParseCommandLine({"-localtime", "2024-03-07 21:05:02"});
-	ASSERT_TRUE(parsed.Ok());
-	const testbed::LocalTime time = *parsed.Value().fixedLocalTime;
-	EXPECT_EQ(std::vector<int>({time.year, time.month, time.day, time.hour, time.minute, time.second}),
-		std::vector<int>({2024, 3, 7, 21, 5, 2}));
+	const struct
+	{
+		std::string text;
+		std::vector<int> fields;
+	} cases[] = {
+		{"2024-03-07 21:05:02", {2024, 3, 7, 21, 5, 2}},
+		{"2024-02-29 00:00:00", {2024, 2, 29, 0, 0, 0}},    // a leap year
+		{"2000-02-29 23:59:59", {2000, 2, 29, 23, 59, 59}}, // a leap year, though a century
+		{"2023-12-31 12:00:00", {2023, 12, 31, 12, 0, 0}},
+	};
+	for (const auto &c : cases)
+	{
+		const auto parsed = testbed::ParseCommandLine({"-localtime", c.text});
+		ASSERT_TRUE(parsed.Ok()) << parsed.ErrorMessage();
+		const testbed::LocalTime time = *parsed.Value().fixedLocalTime;
+		EXPECT_EQ(std::vector<int>({time.year, time.month, time.day, time.hour, time.minute, time.second}), c.fields)
+			<< c.text;
+	}
 }
 
 TEST(CommandLine, BadArgumentsSayWhat)
@@ -67,6 +85,10 @@ TEST(CommandLine, BadArgumentsSayWhat)
 		{{"-localtime", "2024-13-07 21:05:02"},
 			"-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"2024-13-07 21:05:02\""},
 		{{"-localtime", "yesterday"}, "-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"yesterday\""},
+		{{"-localtime", "2023-02-31 10:00:00"}, "-localtime: 2023-02-31 is no date: that month has fewer days"},
+		{{"-localtime", "2023-02-29 10:00:00"}, "-localtime: 2023-02-29 is no date: that month has fewer days"},
+		{{"-localtime", "1900-02-29 10:00:00"}, "-localtime: 1900-02-29 is no date: that month has fewer days"},
+		{{"-localtime", "2024-04-31 10:00:00"}, "-localtime: 2024-04-31 is no date: that month has fewer days"},
 	};
 	for (const auto &c : cases)
 	{
@@ -113,6 +135,54 @@ TEST(ConsoleParsing, WordsAndTheTextAfterTheName)
 		EXPECT_EQ(command.argv, c.argv) << c.text;
 		EXPECT_EQ(command.argsText, c.argsText) << c.text;
 	}
+}
+
+// Standard input whose reader can be seen to have taken its last line.
+class EndSignallingInput : public std::stringbuf
+{
+public:
+	explicit EndSignallingInput(const std::string &text) : std::stringbuf(text, std::ios::in) {}
+	std::atomic<bool> reachedEnd{false};
+
+protected:
+	int_type underflow() override
+	{
+		const int_type c = std::stringbuf::underflow();
+		if (traits_type::eq_int_type(c, traits_type::eof()))
+			reachedEnd = true;
+		return c;
+	}
+};
+
+TEST(StandardInput, LinesBeyondTheBoundWhileAWaitHoldsTheConsoleAreDroppedAndCounted)
+{
+	const size_t typed = testbed::kMaxQueuedInputLines + 904;
+	std::string text;
+	std::string kept;
+	for (size_t i = 0; i < typed; ++i)
+	{
+		text += "echo " + std::to_string(i) + "\n";
+		if (i < testbed::kMaxQueuedInputLines)
+			kept += std::to_string(i) + "\n";
+	}
+	EndSignallingInput input(text);
+	std::istream in(&input);
+	testbed::Console console;
+	ConsoleCapture capture;
+	const auto start = std::chrono::steady_clock::now();
+	console.Submit("wait 1000");
+	console.RunPending(start);
+	console.StartInputThread(in);
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (!input.reachedEnd && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	console.RunPending(start + std::chrono::milliseconds(999));
+	EXPECT_EQ(capture.messages, "");
+	while (!console.QuitRequested() && std::chrono::steady_clock::now() < deadline)
+		console.RunPending(start + std::chrono::seconds(1));
+	EXPECT_EQ(capture.warnings, "console: 904 lines of standard input were dropped; at most 4096 wait their turn\n");
+	EXPECT_EQ(capture.messages, kept);
+	EXPECT_TRUE(console.QuitRequested());
 }
 
 // Metamod:Source's rule: the suffix goes only onto a file name without an extension.

@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <climits>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 
 #if !defined(_WIN32)
@@ -20,6 +24,7 @@
 #include "sender_record.h"
 #include "server_plugin.h"
 #include "temp_dir.h"
+#include "tier0/vcr.h"
 
 namespace
 {
@@ -69,7 +74,44 @@ INSTANTIATE_TEST_SUITE_P(Times, AttackerLogLine,
 		LineCase{2024, 3, 7, 12, 15, 30, "10.0.0.1", "[03/07/24 12:15:30 PM] Blocked 10.0.0.1."},
 		LineCase{2024, 3, 7, 13, 0, 0, "10.0.0.1", "[03/07/24 01:00:00 PM] Blocked 10.0.0.1."},
 		LineCase{2000, 1, 1, 8, 9, 7, "255.255.255.255", "[01/01/00 08:09:07 AM] Blocked 255.255.255.255."},
-		LineCase{2099, 12, 31, 23, 59, 59, "0.0.0.0", "[12/31/99 11:59:59 PM] Blocked 0.0.0.0."}));
+		LineCase{2099, 12, 31, 23, 59, 59, "0.0.0.0", "[12/31/99 11:59:59 PM] Blocked 0.0.0.0."},
+		LineCase{2016, 12, 31, 23, 59, 60, "10.0.0.1", "[12/31/16 11:59:60 PM] Blocked 10.0.0.1."}));
+
+// What an odd engine's local-time slot may report: no line, and no file is created for it.
+struct OddTimeCase
+{
+	const char *label;
+	void (*fill)(struct tm *today); // null: the slot is empty
+};
+
+template <int tm::*Field, int Value> void FillWith(struct tm *today)
+{
+	*today = {};
+	today->tm_year = 124;
+	today->tm_mday = 7;
+	today->*Field = Value;
+}
+
+class AttackerLogOddTime : public AttackerLogTest, public testing::WithParamInterface<OddTimeCase>
+{
+};
+
+TEST_P(AttackerLogOddTime, GetsNoLine)
+{
+	g_pVCR->Hook_LocalTime = GetParam().fill; // the fixture's playback puts its own back
+	LogNewAttacker(Ip("192.0.2.7"));
+	EXPECT_FALSE(std::filesystem::exists(LogFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, AttackerLogOddTime,
+	testing::Values(OddTimeCase{"EmptySlot", nullptr}, OddTimeCase{"MonthMax", FillWith<&tm::tm_mon, INT_MAX>},
+		OddTimeCase{"Month12", FillWith<&tm::tm_mon, 12>}, OddTimeCase{"MonthNegative", FillWith<&tm::tm_mon, -1>},
+		OddTimeCase{"Day0", FillWith<&tm::tm_mday, 0>}, OddTimeCase{"Day32", FillWith<&tm::tm_mday, 32>},
+		OddTimeCase{"YearBefore1900", FillWith<&tm::tm_year, -1>},
+		OddTimeCase{"YearMin", FillWith<&tm::tm_year, INT_MIN>}, OddTimeCase{"Hour24", FillWith<&tm::tm_hour, 24>},
+		OddTimeCase{"HourNegative", FillWith<&tm::tm_hour, -1>}, OddTimeCase{"Minute60", FillWith<&tm::tm_min, 60>},
+		OddTimeCase{"Second61", FillWith<&tm::tm_sec, 61>}, OddTimeCase{"SecondMin", FillWith<&tm::tm_sec, INT_MIN>}),
+	[](const testing::TestParamInfo<OddTimeCase> &param) { return std::string(param.param.label); });
 
 TEST_F(AttackerLogTest, AppendsToWhatTheFileHolds)
 {
@@ -101,20 +143,31 @@ TEST_F(AttackerLogTest, WithoutItsFolderNothingIsCreatedOrPrinted)
 	EXPECT_EQ(console.messages + console.warnings, "");
 }
 
-TEST_F(AttackerLogTest, EitherSeparatorInGameDirBecomesThePlatformOne)
+#if defined(_WIN32)
+// Either separator may come from the engine: written entirely with forward slashes, the
+// game directory is still the same folder.
+TEST_F(AttackerLogTest, ForwardSlashesInGameDirBecomeBackslashes)
 {
-	// Written entirely with the separator this platform does not use.
-	const char foreign = std::filesystem::path::preferred_separator == '/' ? '\\' : '/';
 	std::string gameDir = GameDir().string();
-	for (char &c : gameDir)
-	{
-		if (c == '/' || c == '\\')
-			c = foreign;
-	}
-	m_Engine.gameDir = gameDir + foreign;
+	std::replace(gameDir.begin(), gameDir.end(), '\\', '/');
+	m_Engine.gameDir = gameDir + '/';
 	LogNewAttacker(Ip("192.0.2.7"));
 	EXPECT_EQ(ReadBytes(LogFile()), "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd);
 }
+#else
+// On Linux a backslash is part of a folder's name: the game directory "mo\d" is one
+// folder, not mo/d.
+TEST_F(AttackerLogTest, BackslashInGameDirIsPartOfItsName)
+{
+	const std::filesystem::path named = m_Dir.path / "mo\\d";
+	std::filesystem::create_directories(named / "addons" / "qln");
+	std::filesystem::create_directories(m_Dir.path / "mo" / "d" / "addons" / "qln");
+	m_Engine.gameDir = named.string();
+	LogNewAttacker(Ip("192.0.2.7"));
+	EXPECT_EQ(ReadBytes(named / "addons" / "qln" / "log.txt"), "[03/07/24 09:05:02 PM] Blocked 192.0.2.7.\n");
+	EXPECT_FALSE(std::filesystem::exists(m_Dir.path / "mo" / "d" / "addons" / "qln" / "log.txt"));
+}
+#endif
 
 // "<game dir>/././." is the game directory itself, padded to length bytes.
 std::string PaddedGameDir(std::string gameDir, size_t length)
@@ -164,11 +217,13 @@ TEST_F(AttackerLogTest, WithoutEngineServerNothingIsWritten)
 	EXPECT_FALSE(std::filesystem::exists(LogFile()));
 }
 
-// Something planted at the log's path by whoever can write into the game folder.
+// Something planted at the log's path, or at its folder, by whoever can write into the game
+// folder.
 struct PlantedCase
 {
 	const char *label;
-	// Plants it at log; returns false where this system cannot make it.
+	// Plants it at log; returns false where this system cannot make it. outside is a file
+	// in a folder of its own beside the game directory, missing so far.
 	std::function<bool(const std::filesystem::path &log, const std::filesystem::path &outside)> plant;
 };
 
@@ -179,14 +234,35 @@ bool PlantLink(const std::filesystem::path &log, const std::filesystem::path &ta
 	return !error;
 }
 
+void WriteServiceFile(const std::filesystem::path &file)
+{
+	std::ofstream(file, std::ios::binary) << "service file" << kLineEnd;
+}
+
 const PlantedCase kPlanted[] = {
 	{"LinkToAFile",
 		[](const std::filesystem::path &log, const std::filesystem::path &outside) {
-			std::ofstream(outside, std::ios::binary) << "service file" << kLineEnd;
+			WriteServiceFile(outside);
 			return PlantLink(log, outside);
 		}},
 	{"LinkToNothingYet",
 		[](const std::filesystem::path &log, const std::filesystem::path &outside) { return PlantLink(log, outside); }},
+	// Another name of a game file: the line would land in cfg/server.cfg, say.
+	{"HardLinkToAFile",
+		[](const std::filesystem::path &log, const std::filesystem::path &outside) {
+			WriteServiceFile(outside);
+			std::error_code error;
+			std::filesystem::create_hard_link(outside, log, error);
+			return !error;
+		}},
+	// The folder itself is a link to the outside file's folder, where log.txt would be made.
+	{"LinkAtTheFolder",
+		[](const std::filesystem::path &log, const std::filesystem::path &outside) {
+			std::filesystem::remove(log.parent_path());
+			std::error_code error;
+			std::filesystem::create_directory_symlink(outside.parent_path(), log.parent_path(), error);
+			return !error;
+		}},
 	{"Folder",
 		[](const std::filesystem::path &log, const std::filesystem::path &) {
 			return std::filesystem::create_directory(log);
@@ -215,22 +291,26 @@ class AttackerLogPlanted : public AttackerLogTest, public testing::WithParamInte
 {
 };
 
-// The line is dropped silently; nothing outside the log's folder is created or written.
+// The line is dropped silently; nothing outside the log's folder is created or written,
+// and what was planted stays as it is.
 TEST_P(AttackerLogPlanted, IsNotWrittenThrough)
 {
-	const std::filesystem::path outside = m_Dir.path / "outside.txt";
+	const std::filesystem::path outside = m_Dir.path / "elsewhere" / "log.txt";
+	std::filesystem::create_directory(outside.parent_path());
 	if (!GetParam().plant(LogFile(), outside))
 		GTEST_SKIP() << "this system cannot plant " << GetParam().label;
 	const std::string before = ReadBytes(outside);
+	const std::filesystem::file_type planted = std::filesystem::symlink_status(LogFile()).type();
 	ConsoleCapture console;
 	LogNewAttacker(Ip("192.0.2.7"));
 	EXPECT_EQ(ReadBytes(outside), before);
 	EXPECT_EQ(std::filesystem::exists(outside), !before.empty());
 	EXPECT_EQ(console.messages + console.warnings, "");
-	EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(LogFile())));
+	EXPECT_EQ(std::filesystem::symlink_status(LogFile()).type(), planted);
 
 	// Taken away again, the log is a file of its own with the next line.
-	std::filesystem::remove_all(LogFile());
+	std::filesystem::remove_all(LogFile().parent_path());
+	std::filesystem::create_directory(LogFile().parent_path());
 	LogNewAttacker(Ip("198.51.100.7"));
 	EXPECT_EQ(ReadBytes(LogFile()), "[03/07/24 09:05:02 PM] Blocked 198.51.100.7." + kLineEnd);
 }
@@ -238,45 +318,113 @@ TEST_P(AttackerLogPlanted, IsNotWrittenThrough)
 INSTANTIATE_TEST_SUITE_P(Things, AttackerLogPlanted, testing::ValuesIn(kPlanted),
 	[](const testing::TestParamInfo<PlantedCase> &param) { return std::string(param.param.label); });
 
+// Above the log's folder, links are followed as usual: here the game directory is reached
+// through one, and its addons is one to a folder elsewhere.
+TEST_F(AttackerLogTest, LinksAboveTheFolderAreFollowed)
+{
+	const std::filesystem::path shared = m_Dir.path / "shared";
+	std::filesystem::create_directories(m_Dir.path / "real" / "mod");
+	std::filesystem::create_directories(shared / "qln");
+	std::error_code error;
+	std::filesystem::create_directory_symlink(m_Dir.path / "real" / "mod", m_Dir.path / "linked", error);
+	if (!error)
+		std::filesystem::create_directory_symlink(shared, m_Dir.path / "real" / "mod" / "addons", error);
+	if (error)
+		GTEST_SKIP() << "this system cannot make a link to a folder";
+	m_Engine.gameDir = (m_Dir.path / "linked").string();
+	LogNewAttacker(Ip("192.0.2.7"));
+	EXPECT_EQ(ReadBytes(shared / "qln" / "log.txt"), "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd);
+}
+
+// A log past 4 GiB (sparse: no disk is used) takes its next line at its end.
+TEST_F(AttackerLogTest, AppendsPastFourGibibytes)
+{
+	const std::uintmax_t large = (std::uintmax_t{1} << 32) + 10;
+	std::ofstream(LogFile(), std::ios::binary).close();
+	std::filesystem::resize_file(LogFile(), large);
+	LogNewAttacker(Ip("192.0.2.7"));
+	const std::string line = "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd;
+	ASSERT_EQ(std::filesystem::file_size(LogFile()), large + line.size());
+	std::ifstream in(LogFile(), std::ios::binary);
+	in.seekg(static_cast<std::streamoff>(large));
+	std::string tail(line.size(), '\0');
+	in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+	EXPECT_EQ(tail, line);
+}
+
 #if !defined(_WIN32)
-// The file may grow only to limit bytes while the object lives, as on a full disk: a write
-// past it is cut short, and the process is not killed for it.
+// The process may grow files only to limit bytes while the object lives (ulimit -f). The
+// signal it raises for a write past the limit keeps its default action: it stops the
+// process, as it would stop the server.
 class FileSizeLimit
 {
 public:
-	explicit FileSizeLimit(rlim_t limit) : m_pfnOldHandler(signal(SIGXFSZ, SIG_IGN))
+	explicit FileSizeLimit(rlim_t limit)
 	{
 		getrlimit(RLIMIT_FSIZE, &m_Old);
 		struct rlimit lowered = m_Old;
 		lowered.rlim_cur = limit;
 		setrlimit(RLIMIT_FSIZE, &lowered);
 	}
-	~FileSizeLimit()
-	{
-		setrlimit(RLIMIT_FSIZE, &m_Old);
-		signal(SIGXFSZ, m_pfnOldHandler);
-	}
+	~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_Old); }
 	FileSizeLimit(const FileSizeLimit &) = delete;
 	FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
 private:
 	struct rlimit m_Old;
-	void (*m_pfnOldHandler)(int);
 };
 
-TEST_F(AttackerLogTest, LineCutShortIsTakenOffSoEveryLineStaysWhole)
+TEST_F(AttackerLogTest, UnderAFileSizeLimitALineIsWrittenOnlyWhenItFitsWhole)
 {
-	const std::string first = "[03/07/24 09:05:02 PM] Blocked 192.0.2.7." + kLineEnd;
+	const std::string first = "[03/07/24 09:05:02 PM] Blocked 192.0.2.7.\n";
+	const std::string second = "[03/07/24 09:05:02 PM] Blocked 198.51.100.7.\n";
 	LogNewAttacker(Ip("192.0.2.7"));
 	ASSERT_EQ(ReadBytes(LogFile()), first);
+	const struct
 	{
-		// Room for 18 more bytes: "[03/07/24 09:05:02" and no more.
-		FileSizeLimit full(first.size() + 18);
-		LogNewAttacker(Ip("198.51.100.7"));
-		EXPECT_EQ(ReadBytes(LogFile()), first);
+		size_t room; // bytes the limit leaves beyond the first line
+		std::string log;
+	} cases[] = {{0, first}, {18, first}, {second.size() - 1, first}, {second.size(), first + second}};
+	for (const auto &c : cases)
+	{
+		std::ofstream(LogFile(), std::ios::binary) << first;
+		{
+			FileSizeLimit limit(first.size() + c.room);
+			LogNewAttacker(Ip("198.51.100.7"));
+		}
+		EXPECT_EQ(ReadBytes(LogFile()), c.log) << "room for " << c.room << " bytes";
 	}
-	LogNewAttacker(Ip("203.0.113.9"));
-	EXPECT_EQ(ReadBytes(LogFile()), first + "[03/07/24 09:05:02 PM] Blocked 203.0.113.9." + kLineEnd);
+}
+
+// The largest length this file system gives a file. Writing up to it is cut short there,
+// as on a full disk, and raises no signal.
+off64_t LargestFileLength(const std::filesystem::path &file)
+{
+	off64_t fits = 0;
+	off64_t tooLarge = std::numeric_limits<off64_t>::max();
+	while (tooLarge - fits > 1)
+	{
+		const off64_t length = fits + (tooLarge - fits) / 2;
+		(truncate64(file.c_str(), length) == 0 ? fits : tooLarge) = length;
+	}
+	return fits;
+}
+
+// Also tells a 64-bit cut-back from a 32-bit one, far past 4 GiB.
+TEST_F(AttackerLogTest, LineCutShortIsTakenOffSoEveryLineStaysWhole)
+{
+	struct rlimit limit;
+	getrlimit(RLIMIT_FSIZE, &limit);
+	if (limit.rlim_cur != RLIM_INFINITY)
+		GTEST_SKIP() << "a file-size limit is set: a file cannot grow to the file system's largest length";
+	std::ofstream(LogFile(), std::ios::binary).close();
+	// Room for 18 more bytes: "[03/07/24 09:05:02" and no more.
+	const off64_t length = LargestFileLength(LogFile()) - 18;
+	ASSERT_EQ(truncate64(LogFile().c_str(), length), 0);
+	LogNewAttacker(Ip("198.51.100.7"));
+	struct stat64 info;
+	ASSERT_EQ(stat64(LogFile().c_str(), &info), 0);
+	EXPECT_EQ(info.st_size, length);
 }
 #endif
 } // namespace

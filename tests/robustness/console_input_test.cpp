@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "awaited.h"
 #include "mirewatch_texts.h"
 #include "quenchline_texts.h"
@@ -135,14 +137,63 @@ TEST(ConsoleInput, OverlongLinesNulBytesAndFoldersGetAClearLine)
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 
-// A device that never ends is refused at the bound instead of read into memory.
-TEST(ConsoleInput, ExecOfAnEndlessDeviceIsRefused)
+// exec opens only a regular file, and nothing it cannot open at once: a FIFO without a
+// writer or a serial port would hold the frame and the console for good.
+TEST(ConsoleInput, ExecRunsOnlyRegularFilesAndNeverWaits)
 {
-	if (!Config().launcher.empty() || !std::filesystem::exists("/dev/zero"))
-		GTEST_SKIP() << "no /dev/zero for this testbed";
 	TestbedSession testbed;
-	EXPECT_EQ(testbed.Run("exec /dev/zero"), "exec: /dev/zero holds more than 1048576 bytes; none of it runs\n");
+	const std::filesystem::path fifo = testbed.GameDir() / "fifo.cfg";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+	const auto refused = [](const std::string &path) { return "exec: " + path + " is not a regular file\n"; };
+	// Under Wine the devices are Windows's, named in any folder, and Wine does not open a
+	// FIFO at all.
+	const std::vector<InputCase> cases = Config().launcher.empty()
+		? std::vector<InputCase>{{"exec " + fifo.string(), refused(fifo.string())},
+			  {"exec /dev/zero", refused("/dev/zero")}, {"exec /dev/null", refused("/dev/null")}}
+		: std::vector<InputCase>{{"exec " + fifo.string(), "exec: cannot read " + fifo.string() + "\n"},
+			  {"exec COM1", refused("COM1")}, {"exec NUL", refused("NUL")},
+			  {"exec " + ReportedGameDir(testbed) + "\\com1.cfg", refused(ReportedGameDir(testbed) + "\\com1.cfg")}};
+	for (const InputCase &c : cases)
+		EXPECT_EQ(testbed.Run(c.command), c.printed) << c.command;
 	EXPECT_EQ(testbed.Run("echo still here"), "still here\n");
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+// One typed exec runs at most 256 files and 4 MiB in all, however its files exec each
+// other; what is left of it then is dropped with one line.
+TEST(ConsoleInput, ExecTreesAreBoundedInAll)
+{
+	TestbedSession testbed;
+	const std::filesystem::path dir = testbed.GameDir();
+	const auto write = [&](const char *name, const std::string &line, size_t times, const std::string &last = "") {
+		std::ofstream out(dir / name, std::ios::binary);
+		for (size_t i = 0; i < times; ++i)
+			out << line << "\n";
+		out << last;
+	};
+	const auto at = [&](const char *name) { return (dir / name).string(); };
+	// Three execs of itself in every file: 3^16 files within the depth bound.
+	write("fan.cfg", "exec " + at("fan.cfg"), 3);
+	write("one.cfg", "echo one", 1);
+	write("wide.cfg", "exec " + at("one.cfg"), 300, "echo not reached\n");
+	// Exactly the largest file exec runs, all comment.
+	write("big.cfg", "// " + std::string(1020, 'x'), 1024);
+	write("deep.cfg", "exec " + at("big.cfg"), 5, "echo not reached\n");
+	const std::string bound = " not run: one exec may run at most 256 files and 4194304 bytes in all, nested ones "
+							  "included; the rest of it is dropped\n";
+
+	std::string expected;
+	for (int i = 0; i < 255; ++i)
+		expected += "one\n";
+	EXPECT_EQ(testbed.Run("exec " + at("wide.cfg")), expected + "exec: " + at("one.cfg") + bound);
+	EXPECT_EQ(testbed.Run("exec " + at("deep.cfg")), "exec: " + at("big.cfg") + bound);
+	const std::string fanned = testbed.Run("exec " + at("fan.cfg"));
+	const std::string last = "exec: " + at("fan.cfg") + bound;
+	ASSERT_GE(fanned.size(), last.size()) << fanned;
+	EXPECT_EQ(fanned.substr(fanned.size() - last.size()), last);
+	EXPECT_LT(fanned.size(), size_t{1} << 20);
+	// The bound is each typed exec's own.
+	EXPECT_EQ(testbed.Run("exec " + at("one.cfg") + "; exec " + at("one.cfg")), "one\none\n");
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 } // namespace

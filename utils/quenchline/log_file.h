@@ -4,13 +4,21 @@
 #ifndef QUENCHLINE_LOG_FILE_H
 #define QUENCHLINE_LOG_FILE_H
 
+#include <stddef.h>
 #include <stdio.h>
 
-// Opens pPath for appending in text mode, creating it when missing, but only when it is a
-// regular file reached without following a link at its last step and without blocking.
-// *pLength receives the file's length as opened. Null for anything else. One
-// implementation per platform.
-FILE *OpenLogForAppend(const char *pPath, long long *pLength);
+// Opens the file pFileName in the folder pFolderName of the folder pAbovePath for appending
+// one line of lineBytes bytes, in text mode, creating the file when missing. Links on the
+// way to pAbovePath are followed as usual; beyond it only:
+// - the folder, when it is a folder itself and no link to one;
+// - the file, when it is a regular file with no other name (one link), reached without
+//   following a link and without blocking;
+// - and only while lineBytes more bytes fit within the process's file-size limit, where the
+//   system has one.
+// *pLength receives the file's length as opened. Null for anything else. One implementation
+// per platform.
+FILE *OpenLogForAppend(
+	const char *pAbovePath, const char *pFolderName, const char *pFileName, size_t lineBytes, long long *pLength);
 
 // Cuts the open file back to length, taking off a line that was only partly written.
 void CutLogBack(FILE *pFile, long long length);

@@ -1,17 +1,67 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "log_file.h"
 
-FILE *OpenLogForAppend(const char *pPath, long long *pLength)
+// The build gives this file large-file offsets, so that the 32-bit server's log grows past
+// 2 GiB and is cut back there too.
+static_assert(sizeof(off_t) == 8, "log_file_linux.cpp needs _FILE_OFFSET_BITS=64");
+
+namespace
 {
+// openat and fstat are made as system calls: the C library's own functions for them are
+// newer than the oldest C library the module loads with (that of the engine's tier0).
+#if defined(SYS_fstat64)
+// 32-bit x86: the kernel fills a struct stat64, which is the C library's struct stat64.
+typedef struct stat64 FileStatus;
+const long FSTAT_CALL = SYS_fstat64;
+#else
+typedef struct stat FileStatus;
+const long FSTAT_CALL = SYS_fstat;
+#endif
+
+// The system call does not add O_LARGEFILE for a 32-bit process as the C library's open does.
+int OpenAt(int folder, const char *pName, int flags, mode_t mode)
+{
+	return static_cast<int>(syscall(SYS_openat, folder, pName, flags | O_LARGEFILE | O_CLOEXEC, mode));
+}
+
+// A write past the limit would raise SIGXFSZ and stop the server; a module must not change
+// the process's signal handling, so a line that would not fit is not written at all.
+bool FitsFileSizeLimit(long long length, size_t lineBytes)
+{
+	struct rlimit limit;
+	if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+		return false;
+	return limit.rlim_cur == RLIM_INFINITY || static_cast<rlim_t>(length) + lineBytes <= limit.rlim_cur;
+}
+} // namespace
+
+FILE *OpenLogForAppend(
+	const char *pAbovePath, const char *pFolderName, const char *pFileName, size_t lineBytes, long long *pLength)
+{
+	const int above = OpenAt(AT_FDCWD, pAbovePath, O_RDONLY | O_DIRECTORY, 0);
+	if (above < 0)
+		return nullptr;
+	// Opened from the folder above it, so that a link planted at the folder is not followed
+	// and the file is opened in the very folder that was checked.
+	const int folder = OpenAt(above, pFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW, 0);
+	close(above);
+	if (folder < 0)
+		return nullptr;
 	// O_NONBLOCK: a FIFO without a reader fails at once instead of waiting for one.
-	const int fd = open(pPath, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+	const int fd = OpenAt(folder, pFileName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
+	close(folder);
 	if (fd < 0)
 		return nullptr;
-	struct stat info;
-	if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+	// A second link would be another name of a game file (cfg/server.cfg, say), which the
+	// line would then be appended to.
+	FileStatus info;
+	if (syscall(FSTAT_CALL, fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+		!FitsFileSizeLimit(static_cast<long long>(info.st_size), lineBytes))
 	{
 		close(fd);
 		return nullptr;
