@@ -147,13 +147,17 @@ TEST(TestbedLoadOrder, EveryOrderWithMireEnableSwitchesKeepsTheServerReceiving)
 
 // Each module loaded ten times, in the plain orders in turn. Run under memcheck too (the
 // testbed_memcheck test), where the testbed's exit code tells of leaks and invalid accesses.
-#if !defined(_WIN32)
 // With qln_kernel 1 after each load, the kernel filter is on the server's socket exactly
 // while quenchline is loaded, whatever the order of loads, unloads and switches: each of
 // its unloads, above mirewatch_mm or beneath it, takes the filter off.
 TEST(TestbedLoadOrder, KernelFilterIsOnOnlyWhileQuenchlineIsLoadedInEveryOrder)
 {
 	Server server;
+	if (server.SocketFilter().find("not counted by this system") != std::string::npos)
+	{
+		server.Quit();
+		GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
+	}
 	for (const std::vector<Step> &order : AllSequences(1, 2))
 	{
 		ChainModel model(false, false);
@@ -173,7 +177,6 @@ TEST(TestbedLoadOrder, KernelFilterIsOnOnlyWhileQuenchlineIsLoadedInEveryOrder)
 	}
 	EXPECT_EQ(server.Quit(), 0);
 }
-#endif
 
 TEST(TestbedLoadOrder, TenLoadsOfEachModuleInTurnLeaveNothingBehind)
 {

@@ -46,8 +46,9 @@ void ResetRegistry()
 }
 } // namespace
 
-// Created in this order, so that the module's list runs from qln_reset back to qln_kernel:
-// the newest, qln_reset, heads it, and the five older items keep their places before it.
+// Created in this order, so that the module's list runs from qln_reset back to qln_kernel.
+// qln_kernel, the sixth item, comes first so that it ends the list: the other five keep the
+// places and the order in which the engine has always been handed them.
 ConVar qln_kernel("qln_kernel", "0", FCVAR_NONE,
 	"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)",
 	KernelSettingChanged);
