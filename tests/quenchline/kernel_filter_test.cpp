@@ -1,16 +1,19 @@
 // The kernel filter on real UDP sockets on loopback, received through FilterReceive as the
 // engine's receive slot calls it, with the system's own receive beneath.
 #include <fcntl.h>
+#include <linux/bpf.h>
 #include <linux/filter.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -385,6 +388,66 @@ INSTANTIATE_TEST_SUITE_P(Programs, KernelFilterForeign,
 				});
 			}}),
 	[](const testing::TestParamInfo<ForeignCase> &param) { return std::string(param.param.name); });
+
+// The module's own program left on a socket (a filter outlives the code that attached it)
+// is taken as the module's: no warning, and it comes off at switching off.
+TEST_F(KernelFilter, OwnProgramLeftOnASocketIsTakenOnAndComesOff)
+{
+	LoopbackSocket server(AF_INET);
+	Attach(server.fd, OursWith([](Program &) {}));
+	qln_kernel.SetValue("1");
+	Receive(server.fd);
+	EXPECT_EQ(m_Console.warnings, "");
+	EXPECT_TRUE(CarriesKernelFilter(server.fd));
+	qln_kernel.SetValue("0");
+	Receive(server.fd);
+	EXPECT_TRUE(FilterOn(server.fd).empty());
+}
+
+// An eBPF program that keeps every datagram whole, loaded by another party; -1 where the
+// system lets this process load none.
+int LoadEbpfKeepingAll()
+{
+	struct bpf_insn program[2] = {};
+	program[0].code = BPF_ALU64 | BPF_MOV | BPF_K; // r0 = -1: the whole datagram
+	program[0].imm = -1;
+	program[1].code = BPF_JMP | BPF_EXIT;
+	union bpf_attr attr;
+	std::memset(&attr, 0, sizeof(attr));
+	attr.prog_type = BPF_PROG_TYPE_SOCKET_FILTER;
+	attr.insn_cnt = 2;
+	attr.insns = reinterpret_cast<std::uintptr_t>(program);
+	attr.license = reinterpret_cast<std::uintptr_t>("GPL");
+	return static_cast<int>(syscall(__NR_bpf, BPF_PROG_LOAD, &attr, sizeof(attr)));
+}
+
+// The system does not show an eBPF program (EACCES): it is another party's, and stays.
+TEST_F(KernelFilter, EbpfFilterIsLeftInPlaceAndReportedOnce)
+{
+	const int program = LoadEbpfKeepingAll();
+	if (program < 0)
+		GTEST_SKIP() << "this process may not load an eBPF program: " << std::strerror(errno);
+	LoopbackSocket server(AF_INET);
+	LoopbackSocket other(AF_INET);
+	ASSERT_EQ(setsockopt(server.fd, SOL_SOCKET, SO_ATTACH_BPF, &program, sizeof(program)), 0) << std::strerror(errno);
+	close(program);
+	const auto carriesEbpf = [&] {
+		socklen_t length = 0;
+		return getsockopt(server.fd, SOL_SOCKET, SO_GET_FILTER, nullptr, &length) != 0 && errno == EACCES;
+	};
+	ASSERT_TRUE(carriesEbpf());
+	qln_kernel.SetValue("1");
+	Receive(server.fd);
+	Receive(other.fd);
+	Receive(server.fd);
+	EXPECT_EQ(m_Console.warnings,
+		"Quenchline: socket " + std::to_string(server.fd) +
+			" carries a filter that is not ours; it is left alone and empty datagrams on it are filtered in the "
+			"plugin\n");
+	qln_kernel.SetValue("0");
+	Receive(server.fd);
+	EXPECT_TRUE(carriesEbpf());
+}
 
 // A socket whose filter another party locked takes no filter of ours: the plugin filters
 // as before and says so once.
