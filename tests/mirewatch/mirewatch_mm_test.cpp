@@ -8,6 +8,7 @@
 #include "console_item_slots.h"
 #include "facts_registry.h"
 #include "heap_statistics.h"
+#include "iserverplugin.h"
 #include "mirewatch_library.h"
 #include "mirewatch_texts.h"
 #include "receive_slot.h"
@@ -30,17 +31,17 @@ TEST(MirewatchCreateInterface, OffersThePluginOnlyUnderItsExactName)
 	ASSERT_TRUE(library) << error;
 
 	int returnCode = 1234;
-	EXPECT_EQ(library->CreateInterface("ISmmPlugin", &returnCode), library->Plugin());
+	EXPECT_EQ(library->CreateInterface(PLAPI_NAME, &returnCode), library->Plugin());
 	EXPECT_EQ(returnCode, 1234);
 	for (const char *pName :
-		{"ismmplugin", "ISMMPLUGIN", "ISmmPluginX", "ISmmPlugin ", "ISmm", "", "ISERVERPLUGINCALLBACKS002"})
+		{"ismmplugin", "ISMMPLUGIN", "ISmmPluginX", "ISmmPlugin ", "ISmm", "", INTERFACEVERSION_ISERVERPLUGINCALLBACKS})
 	{
 		EXPECT_EQ(library->CreateInterface(pName, &returnCode), nullptr) << '"' << pName << '"';
 		EXPECT_EQ(returnCode, 1234) << '"' << pName << '"';
 	}
 	EXPECT_EQ(library->CreateInterface(nullptr, &returnCode), nullptr);
 	EXPECT_EQ(returnCode, 1234);
-	EXPECT_EQ(library->CreateInterface("ISmmPlugin", nullptr), library->Plugin());
+	EXPECT_EQ(library->CreateInterface(PLAPI_NAME, nullptr), library->Plugin());
 }
 
 // The library as Metamod:Source has it after loading the file: nothing loaded yet, the
@@ -106,15 +107,16 @@ protected:
 
 TEST_F(MirewatchPlugin, DescribesItselfInItsSlots)
 {
-	EXPECT_EQ(m_Library->Call<int>(0), 10);
-	EXPECT_STREQ(m_Library->Text(8), "Mirewatch");
-	EXPECT_STREQ(m_Library->Text(9), "Prevent DoS attack cause server lag");
-	EXPECT_STREQ(m_Library->Text(12), "1.0.0.0");
-	EXPECT_STREQ(m_Library->Text(13), "Jun 22 2009");
-	EXPECT_STREQ(m_Library->Text(14), "MIRE");
-	EXPECT_STRNE(m_Library->Text(7), "");
-	EXPECT_STRNE(m_Library->Text(10), "");
-	EXPECT_NE(std::strstr(m_Library->Text(11), m_Library->Text(10)), nullptr) << "the licence gives the web address";
+	EXPECT_EQ(m_Library->Call<int>(SMM_SLOT_API_VERSION), 10);
+	EXPECT_STREQ(m_Library->Text(SMM_SLOT_NAME), "Mirewatch");
+	EXPECT_STREQ(m_Library->Text(SMM_SLOT_DESCRIPTION), "Prevent DoS attack cause server lag");
+	EXPECT_STREQ(m_Library->Text(SMM_SLOT_VERSION), "1.0.0.0");
+	EXPECT_STREQ(m_Library->Text(SMM_SLOT_DATE), "Jun 22 2009");
+	EXPECT_STREQ(m_Library->Text(SMM_SLOT_LOG_TAG), "MIRE");
+	EXPECT_STRNE(m_Library->Text(SMM_SLOT_AUTHOR), "");
+	EXPECT_STRNE(m_Library->Text(SMM_SLOT_URL), "");
+	EXPECT_NE(std::strstr(m_Library->Text(SMM_SLOT_LICENSE), m_Library->Text(SMM_SLOT_URL)), nullptr)
+		<< "the licence gives the web address";
 }
 
 TEST_F(MirewatchPlugin, LoadInstallsTheHookThenRegistersItsItemsNewestFirst)
@@ -296,9 +298,9 @@ TEST_F(MirewatchPlugin, PauseUnpauseAndQueriesChangeNothing)
 
 	char error[16];
 	std::memset(error, 'e', sizeof(error));
-	for (int slot : {3, 5, 6, 3})
+	for (int slot : {SMM_SLOT_QUERY_RUNNING, SMM_SLOT_PAUSE, SMM_SLOT_UNPAUSE, SMM_SLOT_QUERY_RUNNING})
 		EXPECT_TRUE(m_Library->CallWithErrorBuffer(slot, error, sizeof(error))) << "slot " << slot;
-	m_Library->Call<void>(15);
+	m_Library->Call<void>(SMM_SLOT_ALL_PLUGINS_LOADED);
 	EXPECT_EQ(m_Host.trace, Lines{});
 	EXPECT_EQ(ReadReceiveSlot(), m_pfnHook);
 	EXPECT_EQ(Status(), before);

@@ -43,7 +43,7 @@ protected:
 		LoadedPlugin::SetUp();
 		g_ReportedLength.reset();
 		g_pVCR->Hook_recvfrom = ScriptWithLength;
-		Factories::engineServer.gameDir = m_GameDir.path.string();
+		EngineFactories::engineServer.gameDir = m_GameDir.path.string();
 		std::filesystem::create_directories(LogFolder());
 		ASSERT_TRUE(Load());
 		SetCommandClient(-1);
@@ -51,7 +51,7 @@ protected:
 
 	std::filesystem::path LogFolder() const
 	{
-		return std::filesystem::path(Factories::engineServer.gameDir) / "addons" / "qln";
+		return std::filesystem::path(EngineFactories::engineServer.gameDir) / "addons" / "qln";
 	}
 	std::filesystem::path LogFile() const { return LogFolder() / "log.txt"; }
 
@@ -215,15 +215,15 @@ TEST_F(QuenchlineBadInput, LongestGameDirectoryThatGetsALineIs254Characters)
 			gameDir += std::string(std::min<size_t>(100, room > 1 ? room - 1 : 1), 'd');
 		}
 		ASSERT_EQ(gameDir.size(), length);
-		Factories::engineServer.gameDir = gameDir;
-		Factories::engineServer.gameDirSizes.clear();
+		EngineFactories::engineServer.gameDir = gameDir;
+		EngineFactories::engineServer.gameDirSizes.clear();
 		std::filesystem::create_directories(LogFolder());
 		Set("qln_log", "1");
 		Run("qln_reset");
 
 		EXPECT_EQ(ReceiveThroughSlot({{0, B}, {-1}}), -1);
 		EXPECT_EQ(ReadBytes(LogFile()), length == 254 ? kLineForB : "") << length;
-		EXPECT_EQ(Factories::engineServer.gameDirSizes, std::vector<int>{256});
+		EXPECT_EQ(EngineFactories::engineServer.gameDirSizes, std::vector<int>{256});
 	}
 }
 } // namespace

@@ -24,7 +24,7 @@ protected:
 TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
 {
 	std::vector<std::string> names;
-	for (ConCommandBase *pItem : Factories::cvar003.registered)
+	for (ConCommandBase *pItem : EngineFactories::cvar003.registered)
 	{
 		names.push_back(pItem->GetName());
 		EXPECT_EQ(console_item_slots::Flags(pItem), 0x40000) << pItem->GetName();
@@ -39,12 +39,12 @@ TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 {
 	namespace abi = console_item_slots;
 	FactsRegistry registry;
-	Factories::cvar003.pEngineList = &registry;
+	EngineFactories::cvar003.pEngineList = &registry;
 	ASSERT_TRUE(Load());
-	Factories::cvar003.pEngineList = nullptr;
+	EngineFactories::cvar003.pEngineList = nullptr;
 	SetCommandClient(-1);
 	const std::vector<FactsRegistry::Outcome> listed(5, FactsRegistry::Outcome::Listed);
-	EXPECT_EQ(Factories::cvar003.outcomes, listed);
+	EXPECT_EQ(EngineFactories::cvar003.outcomes, listed);
 	EXPECT_EQ(registry.Names(),
 		(std::vector<std::string>{"qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
 
@@ -125,13 +125,13 @@ TEST_P(ConsoleAccess, CommandsRunOnlyForTheConsoleOrListenServerHost)
 	ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}});
 	const std::string recorded = QlnStatusText(true, "192.0.2.1         1        \n", 1);
 
-	Factories::engineServer.dedicated = c.dedicated;
+	EngineFactories::engineServer.dedicated = c.dedicated;
 	SetCommandClient(c.commandClient);
 	EXPECT_EQ(Run("qln_version"), c.runs ? "Version:1.0.0.0\n" : "");
 	EXPECT_EQ(Run("qln_status"), c.runs ? recorded : "");
 	EXPECT_EQ(Run("qln_reset"), "");
 
-	Factories::engineServer.dedicated = true;
+	EngineFactories::engineServer.dedicated = true;
 	SetCommandClient(-1);
 	EXPECT_EQ(Run("qln_status"), c.runs ? QlnStatusText(true, "", 1) : recorded);
 }

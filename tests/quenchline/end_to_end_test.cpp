@@ -16,7 +16,7 @@ TEST_F(EndToEnd, EmptyDatagramIsSwallowedLoggedRecordedAndListed)
 {
 	TempDir gameDir;
 	std::filesystem::create_directories(gameDir.path / "addons" / "qln");
-	Factories::engineServer.gameDir = gameDir.path.string();
+	EngineFactories::engineServer.gameDir = gameDir.path.string();
 	LocalTimePlayback time;
 	ASSERT_TRUE(Load());
 	Set("qln_log", "1");
