@@ -211,9 +211,9 @@ std::string OwnerName(const ChainModel &model)
 // as 25, a transparent hook changes nothing.
 const std::vector<std::deque<int>> kScripts = {{0, 40}, {0, 0}, {40}};
 
-std::vector<scripted_receive::Step> AsScript(const std::deque<int> &results)
+std::vector<Datagram> AsScript(const std::deque<int> &results)
 {
-	std::vector<scripted_receive::Step> steps;
+	std::vector<Datagram> steps;
 	for (int result : results)
 		steps.push_back({result, {10, 0, 0, 1}, 27005});
 	return steps;

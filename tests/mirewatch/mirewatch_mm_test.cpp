@@ -310,7 +310,7 @@ TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
 {
 	const size_t before = HeapBytesInUse();
 	Load();
-	std::vector<scripted_receive::Step> script;
+	std::vector<Datagram> script;
 	for (unsigned char i = 0; i < 100; ++i)
 		script.push_back({0, {10, 0, 1, i}, 1});
 	Play(script);

@@ -305,7 +305,7 @@ Mismatch FilterReceiveDriver::Receive(Choices &choices)
 	}
 	SenderRecord record = initialRecord;
 	if (pLastSender != nullptr)
-		record.Set(pLastSender->sender, pLastSender->port);
+		record.Set(pLastSender->sender.Dotted(), pLastSender->port);
 	for (const uint32_t ip : expected.logged)
 		m_ExpectedLog += LogLine(ip);
 	if (!expected.logged.empty())

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,10 +16,30 @@
 #include "receive_slot.h"
 #include "sender_record.h"
 
+// A sender as a script names it, as dotted text or as its four address bytes; none when
+// empty.
+class ScriptedSender
+{
+public:
+	ScriptedSender() = default;
+	ScriptedSender(const char *pDotted) : m_Dotted(pDotted) {}
+	ScriptedSender(std::string dotted) : m_Dotted(std::move(dotted)) {}
+	ScriptedSender(unsigned char a, unsigned char b, unsigned char c, unsigned char d)
+		: m_Dotted(std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d))
+	{
+	}
+
+	bool empty() const { return m_Dotted.empty(); }
+	const std::string &Dotted() const { return m_Dotted; }
+
+private:
+	std::string m_Dotted;
+};
+
 struct Datagram
 {
-	int result;              // bytes reported: 0 is an empty datagram, negative nothing waiting
-	std::string sender = ""; // written into the sender record unless empty
+	int result;                 // bytes reported: 0 is an empty datagram, negative nothing waiting
+	ScriptedSender sender = {}; // written into the sender record unless empty
 	unsigned short port = 27015;
 	std::string payload = "";               // copied into the buffer
 	std::function<void()> before = nullptr; // runs when the call arrives, before it answers
@@ -66,7 +87,7 @@ public:
 		if (!step.sender.empty() && from != nullptr)
 		{
 			SenderRecord record;
-			record.Set(step.sender, step.port);
+			record.Set(step.sender.Dotted(), step.port);
 			std::memcpy(from, record.bytes, sizeof(record.bytes));
 			if (fromlen != nullptr)
 				*fromlen = sizeof(record.bytes);
@@ -114,28 +135,13 @@ struct ReceiveCall
 // The script in the receive slot, as the engine's own function beneath the modules.
 namespace scripted_receive
 {
-struct Step
-{
-	int result;
-	unsigned char address[4];
-	int port;
-};
-
 // One entry per call of a function of this namespace: "base" or "interposed".
 inline std::vector<std::string> g_Calls;
 
 // Receives come from separate calls of the engine, each with buffers of its own.
-inline void Play(const std::vector<Step> &steps)
+inline void Play(std::vector<Datagram> steps)
 {
-	std::vector<Datagram> datagrams;
-	for (const Step &step : steps)
-	{
-		const unsigned char *a = step.address;
-		datagrams.push_back({step.result,
-			std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]),
-			static_cast<unsigned short>(step.port)});
-	}
-	ReceiveScript::Play(std::move(datagrams), false);
+	ReceiveScript::Play(std::move(steps), false);
 	g_Calls.clear();
 }
 
@@ -160,3 +166,11 @@ inline int EngineReceive()
 	return call.Through(g_pVCR->Hook_recvfrom);
 }
 } // namespace scripted_receive
+
+// Another module's hook, installed above the module under test: it calls what it saved
+// when it took the slot over (g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive)).
+inline ReceiveHook g_pfnSavedAbove = nullptr;
+inline int AboveReceive(int s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
+{
+	return g_pfnSavedAbove(s, buf, len, flags, from, fromlen);
+}
