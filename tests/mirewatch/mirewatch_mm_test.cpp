@@ -325,4 +325,86 @@ TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
 	m_Library.reset();
 	EXPECT_EQ(HeapBytesInUse(), before);
 }
+
+struct OddReceiveCase
+{
+	const char *label;
+	int result;                // what the saved function reports
+	std::optional<int> length; // the address length it reports, when not the record's own
+	int expected;              // what the engine gets
+	Lines rows;
+};
+
+class MirewatchOddReceive : public MirewatchPlugin, public testing::WithParamInterface<OddReceiveCase>
+{
+};
+
+// A result other than 0 comes back as it is; an empty datagram is counted against the
+// four address bytes of its record whatever length the record is said to have, and that
+// length reaches the engine untouched.
+TEST_P(MirewatchOddReceive, ResultAndSenderFollowTheRecordBytes)
+{
+	const OddReceiveCase &c = GetParam();
+	Load();
+	Play({{c.result, {192, 0, 2, 7}, 27005}});
+	if (c.length)
+		ReceiveScript::ReportLength(*c.length);
+	char buffer[64];
+	SenderRecord sender = {};
+	int senderLength = sizeof(sender.bytes);
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, buffer, sizeof(buffer), 0, sender.Pointer(), &senderLength), c.expected);
+	EXPECT_EQ(senderLength, c.length.value_or(sizeof(sender.bytes)));
+	Lines status = {kEnableLine, kHeaderLine};
+	for (const std::string &row : c.rows)
+		status.push_back(RowLine(row, 1));
+	status.push_back(kFooterLine);
+	EXPECT_EQ(Status(), status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receives, MirewatchOddReceive,
+	testing::Values(OddReceiveCase{"MinusTwo", -2, std::nullopt, -2, {}},
+		OddReceiveCase{"LengthOfAddressEnd", 0, 7, 25, {"192.0.2.7"}},
+		OddReceiveCase{"LengthOfPortOnly", 0, 4, 25, {"192.0.2.7"}},
+		OddReceiveCase{"LengthZero", 0, 0, 25, {"192.0.2.7"}},
+		OddReceiveCase{"LengthNegative", 0, -1, 25, {"192.0.2.7"}}),
+	[](const testing::TestParamInfo<OddReceiveCase> &param) { return std::string(param.param.label); });
+
+struct EnableTextCase
+{
+	std::string label;
+	std::string text;
+	bool installs; // its integer value is exactly 1
+};
+
+class MirewatchEnableText : public MirewatchPlugin, public testing::WithParamInterface<EnableTextCase>
+{
+};
+
+// The texts that tell the item's rule from others (a text compare, a number read some other
+// way, any value but 0), and long texts that the module's own copy of the item stores; how
+// a text reads as a number is the SDK's, tested with the console items. Each starts from
+// the other state, so that it shows its one switch and its one message.
+TEST_P(MirewatchEnableText, InstallsOnlyForAnIntegerValueOfExactlyOne)
+{
+	Load();
+	ConCommandBase *pEnable = Item("mire_enable");
+	ASSERT_NE(pEnable, nullptr);
+	if (GetParam().installs)
+		console_item_slots::SetValue(pEnable, "0");
+	m_Host.trace.clear();
+
+	console_item_slots::SetValue(pEnable, GetParam().text.c_str());
+	EXPECT_EQ(console_item_slots::GetString(pEnable), GetParam().text);
+	EXPECT_EQ(m_Host.trace, Lines{GetParam().installs ? kEnableLine : kDisableLine});
+	EXPECT_EQ(ReadReceiveSlot(), GetParam().installs ? m_pfnHook : &scripted_receive::Base);
+	Play({{0, {10, 0, 0, 1}, 1}});
+	EXPECT_EQ(EngineReceive(), GetParam().installs ? 25 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MirewatchEnableText,
+	testing::Values(EnableTextCase{"Empty", "", false}, EnableTextCase{"LeadingBlank", " 1", true},
+		EnableTextCase{"Exponent", "1e3", false}, EnableTextCase{"HexadecimalOne", "0x1", false},
+		EnableTextCase{"LongOne", "1." + std::string(298, '0'), true},
+		EnableTextCase{"LongWord", std::string(300, 'x'), false}),
+	[](const testing::TestParamInfo<EnableTextCase> &param) { return param.param.label; });
 } // namespace

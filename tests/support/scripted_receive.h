@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,13 +65,27 @@ public:
 		s_Calls.clear();
 		s_First = {};
 		s_CheckSamePointers = checkSamePointers;
+		s_ReportedLength.reset();
 	}
+
+	// Until the next Play, every call ends by reporting this address length, whatever the
+	// sender record holds: an engine whose socket library says the record is shorter.
+	static void ReportLength(int length) { s_ReportedLength = length; }
 
 	// "s len flags fromlen" for each call, fromlen as it arrived; "exhausted" past the end.
 	static const std::vector<std::string> &Calls() { return s_Calls; }
 	static size_t Remaining() { return s_Steps.size() - s_Next; }
 
 	static int Receive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+	{
+		const int result = Answer(s, buf, len, flags, from, fromlen);
+		if (s_ReportedLength && fromlen != nullptr)
+			*fromlen = *s_ReportedLength;
+		return result;
+	}
+
+private:
+	static int Answer(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 	{
 		if (s_CheckSamePointers)
 			CheckSamePointers(buf, from, fromlen);
@@ -97,7 +112,6 @@ public:
 		return step.result;
 	}
 
-private:
 	// Every attempt of one receive gets the caller's own buffer and records.
 	static void CheckSamePointers(const void *buf, const void *from, const void *fromlen)
 	{
@@ -116,6 +130,7 @@ private:
 	static inline std::vector<std::string> s_Calls;
 	static inline ReceivePointers s_First;
 	static inline bool s_CheckSamePointers = true;
+	static inline std::optional<int> s_ReportedLength;
 };
 
 // The engine's side of one receive: its buffer, sender record and address length.
