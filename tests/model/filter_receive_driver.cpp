@@ -294,7 +294,7 @@ Mismatch FilterReceiveDriver::Receive(Choices &choices)
 		}
 		calls.push_back(arguments + (hasLength ? std::to_string(fromlen) : "-"));
 		const Datagram &answer = answers.script[i];
-		if (!answer.sender.empty() && hasRecord)
+		if (!answer.sender.Empty() && hasRecord)
 		{
 			pLastSender = &answer;
 			if (hasLength)

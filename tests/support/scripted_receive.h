@@ -30,7 +30,7 @@ public:
 	{
 	}
 
-	bool empty() const { return m_Dotted.empty(); }
+	bool Empty() const { return m_Dotted.empty(); }
 	const std::string &Dotted() const { return m_Dotted; }
 
 private:
@@ -99,7 +99,7 @@ private:
 		const Datagram &step = s_Steps[s_Next++];
 		if (step.before)
 			step.before();
-		if (!step.sender.empty() && from != nullptr)
+		if (!step.sender.Empty() && from != nullptr)
 		{
 			SenderRecord record;
 			record.Set(step.sender.Dotted(), step.port);
