@@ -216,7 +216,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=2.0, help="length of each run's flood")
     parser.add_argument("--rates", default=",".join(str(r) for r in LADDER),
                         help="offered rates of empty datagrams per second, 0 for as fast as the senders can")
-    parser.add_argument("--senders", type=int, default=6, help="flood processes that share the offered rate")
+    parser.add_argument("--senders", type=int, default=8, help="flood processes that share the offered rate")
     parser.add_argument("--setups", default="bare,quenchline,quenchline_kernel,mirewatch_mm",
                         help="which of " + ", ".join(s for s in SETUPS if s != "nftables"))
     parser.add_argument("--kernel-anchor", action="store_true", help="add the nftables rule (root, own namespace)")

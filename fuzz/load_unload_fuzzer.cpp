@@ -13,8 +13,10 @@
 #include "choices.h"
 #include "console_capture.h"
 #include "console_items.h"
+#include "eiface.h"
 #include "fake_engine_server.h"
 #include "filter_receive.h"
+#include "icvar.h"
 #include "gtest_checks.h"
 #include "library_pin.h"
 #include "library_pin_seam.h"
@@ -23,6 +25,7 @@
 #include "scripted_receive.h"
 #include "recording_cvar.h"
 #include "server_plugin.h"
+#include "vstdlib/random.h"
 
 namespace
 {
@@ -43,11 +46,11 @@ bool g_bWithholdRandom = false;
 void *EngineFactory(const char *pName, int *)
 {
 	const std::string name = pName;
-	if (name == "VEngineServer021")
+	if (name == INTERFACEVERSION_VENGINESERVER)
 		return static_cast<IVEngineServer *>(&g_EngineServer);
-	if (name == "VEngineCvar003" || name == "VEngineCvar004")
+	if (name == VENGINE_CVAR_INTERFACE_VERSION_003 || name == VENGINE_CVAR_INTERFACE_VERSION_004)
 		return static_cast<ICvar *>(&g_Cvar);
-	if (name == "VEngineRandom001" && g_bWithholdRandom)
+	if (name == VENGINE_SERVER_RANDOM_INTERFACE_VERSION && g_bWithholdRandom)
 		return nullptr;
 	return &g_nOpaque;
 }

@@ -14,6 +14,7 @@
 #include "console_items.h"
 #include "console_registration.h"
 #include "facts_registry.h"
+#include "icvar.h"
 #include "recording_cvar.h"
 #include "tier1/convar_number.h"
 #include "tier1/tier1.h"
@@ -29,7 +30,7 @@ ConVar g_Bounded("fuzz_bounded", "0", 0, "", true, -10.0f, true, 10.0f);
 
 void *Factory(const char *pName, int *)
 {
-	return std::strcmp(pName, "VEngineCvar003") == 0 ? static_cast<ICvar *>(&g_Cvar) : nullptr;
+	return std::strcmp(pName, VENGINE_CVAR_INTERFACE_VERSION_003) == 0 ? static_cast<ICvar *>(&g_Cvar) : nullptr;
 }
 
 void Fail(const std::string &text, const char *pWhat, double expected, double got)

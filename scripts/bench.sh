@@ -6,8 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset bench >/dev/null
-cmake --build --preset bench --target reference_bench quenchline_bench mirewatch_bench \
+bash scripts/build.sh bench --target reference_bench quenchline_bench mirewatch_bench \
   testbed flood quenchline mirewatch_mm >/dev/null
 bin=build/bench/bin
 results=build/bench/results

@@ -9,8 +9,7 @@ source packaging/metadata.env
 
 echo "=== Building the release tree (build/release-linux)"
 # Only what the demo runs, so that it does not wait for the test suites.
-cmake --preset release-linux >/dev/null
-cmake --build --preset release-linux --target testbed flood "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY" >/dev/null
+bash scripts/build.sh release-linux --target testbed flood "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY" >/dev/null
 bin=build/release-linux/bin
 
 work=$(mktemp -d)

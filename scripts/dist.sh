@@ -34,8 +34,7 @@ generate() {
 # check it.
 build() {
   local tree="$1"
-  cmake --preset "$tree" >/dev/null
-  cmake --build --preset "$tree" --target testbed flood "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY"
+  bash scripts/build.sh "$tree" --target testbed flood "$QUENCHLINE_LIBRARY" "$MIREWATCH_LIBRARY"
 }
 
 # stage TREE PLATFORM SUFFIX QUENCHLINE_FILE NOTE: lays out dist/stage-PLATFORM. SUFFIX ends

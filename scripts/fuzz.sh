@@ -12,8 +12,7 @@ targets=(filter_receive_fuzzer count_receive_fuzzer filter_receive_full_fuzzer f
 bash scripts/install-deps.sh clang libclang-rt-14-dev
 # Called from make, the build would otherwise announce every directory it enters.
 unset MAKEFLAGS MFLAGS MAKELEVEL
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target "${targets[@]}"
+bash scripts/build.sh fuzz --target "${targets[@]}"
 
 status=0
 for target in "${targets[@]}"; do

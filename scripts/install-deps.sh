@@ -6,8 +6,10 @@ set -euo pipefail
 
 # g++-multilib builds the 32-bit Linux tree; libc6-dbg:i386 lets valgrind check its testbed;
 # clang models the hosts' compiler for the layout comparison and, with its runtime
-# libraries, builds the fuzz targets; clang-format checks the format.
-packages=(make cmake g++ g++-multilib googletest libgtest-dev g++-mingw-w64-i686 wine wine32:i386 valgrind libc6-dbg:i386 clang clang-format libclang-rt-14-dev python3 "$@")
+# libraries, builds the fuzz targets; clang-format checks the format, at one version, since
+# another version formats some lines otherwise (scripts/check-format.sh calls it by that name);
+# ninja-build runs the presets' builds.
+packages=(make cmake ninja-build g++ g++-multilib googletest libgtest-dev g++-mingw-w64-i686 wine wine32:i386 valgrind libc6-dbg:i386 clang clang-format-14 libclang-rt-14-dev python3 "$@")
 
 missing=()
 for package in "${packages[@]}"; do

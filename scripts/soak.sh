@@ -26,8 +26,7 @@ payload_bytes=300
 payload_rate=500
 
 echo "=== Building the release tree (build/release-linux)"
-cmake --preset release-linux >/dev/null
-cmake --build --preset release-linux >/dev/null
+bash scripts/build.sh release-linux >/dev/null
 bin=build/release-linux/bin
 
 work=$(mktemp -d)

@@ -23,7 +23,7 @@ run_suite() {
   fi
   echo "=== $tree: test"
   local log="build/$tree/ctest.log"
-  ctest --preset "$tree" 2>&1 | tee "$log"
+  ctest --preset "$tree" --parallel "$(nproc)" 2>&1 | tee "$log"
   [[ ${PIPESTATUS[0]} -eq 0 ]] || status=1
   local summary
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1)

@@ -4,6 +4,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "engine/IEngineTrace.h"
+#include "icvar.h"
+#include "iplayerinfo.h"
+#include "iserverplugin.h"
+#include "vstdlib/random.h"
+
 namespace testbed
 {
 namespace
@@ -82,18 +88,18 @@ void *EngineFactory(const char *pName, int *pReturnCode)
 	// Names of the SDK's own layers ("VProcessUtils001", "VFileSystem017", ...) answer null.
 	const Offer offers[] = {
 		{INTERFACEVERSION_VENGINESERVER, static_cast<IVEngineServer *>(s_pServer)},
-		{"VEngineCvar003", s_pCvar},
-		{"VEngineCvar004", s_pCvar},
-		{"ISERVERPLUGINHELPERS001", &s_pluginHelpers},
-		{"EngineTraceServer003", &s_engineTrace},
-		{"VEngineRandom001", &s_engineRandom},
+		{VENGINE_CVAR_INTERFACE_VERSION_003, s_pCvar},
+		{VENGINE_CVAR_INTERFACE_VERSION_004, s_pCvar},
+		{INTERFACEVERSION_ISERVERPLUGINHELPERS, &s_pluginHelpers},
+		{INTERFACEVERSION_ENGINETRACE_SERVER, &s_engineTrace},
+		{VENGINE_SERVER_RANDOM_INTERFACE_VERSION, &s_engineRandom},
 	};
 	return Answer(std::begin(offers), std::end(offers), pName, pReturnCode);
 }
 
 void *GameFactory(const char *pName, int *pReturnCode)
 {
-	const Offer offers[] = {{"PlayerInfoManager002", &s_playerInfoManager}};
+	const Offer offers[] = {{INTERFACEVERSION_PLAYERINFOMANAGER, &s_playerInfoManager}};
 	return Answer(std::begin(offers), std::end(offers), pName, pReturnCode);
 }
 } // namespace testbed

@@ -20,9 +20,9 @@
 namespace
 {
 // Empty datagrams from count distinct senders, enough for each module's storage to grow.
-std::vector<scripted_receive::Step> EmptyFromSenders(int count)
+std::vector<Datagram> EmptyFromSenders(int count)
 {
-	std::vector<scripted_receive::Step> steps;
+	std::vector<Datagram> steps;
 	for (int i = 0; i < count; ++i)
 		steps.push_back({0, {10, 1, static_cast<unsigned char>(i >> 8), static_cast<unsigned char>(i)}, 27005});
 	return steps;

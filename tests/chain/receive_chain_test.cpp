@@ -83,7 +83,7 @@ protected:
 	void Note(const std::string &event) { m_Trace.push_back(event + ", slot " + SlotOwner()); }
 
 	// One receive through the slot with the script given: its result and the base calls it took.
-	void Receive(std::vector<scripted_receive::Step> script)
+	void Receive(std::vector<Datagram> script)
 	{
 		Play(script);
 		const int result = scripted_receive::EngineReceive();
@@ -120,9 +120,9 @@ protected:
 	Trace m_Trace;
 };
 
-const scripted_receive::Step kEmpty = {0, {10, 0, 0, 1}, 27005};
-const scripted_receive::Step kEmptyFromOther = {0, {10, 0, 0, 2}, 27005};
-const scripted_receive::Step kData = {40, {10, 0, 0, 3}, 27005};
+const Datagram kEmpty = {0, {10, 0, 0, 1}, 27005};
+const Datagram kEmptyFromOther = {0, {10, 0, 0, 2}, 27005};
+const Datagram kData = {40, {10, 0, 0, 3}, 27005};
 
 TEST_F(ReceiveChain, MirewatchOverQuenchlineSeesOnlyWhatQuenchlineLetsThrough)
 {

@@ -13,6 +13,7 @@
 #include "mirewatch_texts.h"
 #include "quenchline_texts.h"
 #include "testbed_session.h"
+#include "testbed_texts.h"
 
 namespace
 {
@@ -37,18 +38,6 @@ std::vector<std::string> ReadLines(const std::filesystem::path &path)
 size_t CountLines(const std::string &text)
 {
 	return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-}
-
-std::string NetStats(int empty, int withPayload, int bytes)
-{
-	return "net_stats: " + std::to_string(empty + withPayload) +
-		" datagrams reached the engine: " + std::to_string(empty) + " empty, " + std::to_string(withPayload) +
-		" with payload (" + std::to_string(bytes) + " bytes)\n";
-}
-
-std::string FirstLine(const std::string &text)
-{
-	return text.substr(0, text.find('\n') + 1);
 }
 
 TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)

@@ -16,8 +16,12 @@
 #include "console_capture.h"
 #include "console_item_slots.h"
 #include "dynamic_library.h"
+#include "engine_factories.h"
+#include "host_slots.h"
 #include "image_name.h"
-#include "quenchline_library.h"
+#include "iserverplugin.h"
+#include "metamod/ISmmPlugin.h"
+#include "module_library.h"
 #include "receive_slot.h"
 #include "recording_host.h"
 #include "scripted_receive.h"
@@ -27,14 +31,6 @@ namespace load_order
 {
 namespace
 {
-// Slots of the two plugin interfaces, as the hosts number them.
-constexpr int kPluginLoad = 0;
-constexpr int kPluginUnload = 1;
-constexpr int kPluginSetCommandClient = 12;
-constexpr int kSmmDestructor = 1;
-constexpr int kSmmLoad = 2;
-constexpr int kSmmUnload = 4;
-
 // One module library as its host holds it: opened, its plugin object, closed again.
 class HostedLibrary
 {
@@ -46,14 +42,14 @@ public:
 
 	void *Open()
 	{
-		basics::Result<dynlib::Library> library = dynlib::Library::Open(m_path);
-		EXPECT_TRUE(library.Ok()) << library.ErrorMessage();
-		if (!library.Ok())
+		std::string error;
+		std::optional<ModuleLibrary> module = OpenModuleLibrary(m_path, m_pInterface, error);
+		EXPECT_TRUE(module) << error;
+		if (!module)
 			return nullptr;
-		m_library = std::move(library.Value());
-		auto pfnCreate = reinterpret_cast<CreateInterfaceFn>(m_library->Symbol("CreateInterface"));
-		m_pProbe = Probes()[m_path] = reinterpret_cast<const void *>(pfnCreate);
-		return pfnCreate != nullptr ? pfnCreate(m_pInterface, nullptr) : nullptr;
+		m_library = std::move(module->library);
+		m_pProbe = Probes()[m_path] = reinterpret_cast<const void *>(module->pfnCreateInterface);
+		return module->pInterface;
 	}
 
 	void Close() { m_library.reset(); }
@@ -83,7 +79,7 @@ class Harness
 {
 public:
 	Harness(const std::string &quenchlinePath, const std::string &mirewatchPath)
-		: m_quenchline(quenchlinePath, "ISERVERPLUGINCALLBACKS002"), m_mirewatch(mirewatchPath, "ISmmPlugin")
+		: m_quenchline(quenchlinePath, INTERFACEVERSION_ISERVERPLUGINCALLBACKS), m_mirewatch(mirewatchPath, PLAPI_NAME)
 	{
 	}
 
@@ -102,9 +98,9 @@ public:
 			LoadQuenchline();
 			break;
 		case Step::UnloadQuenchline:
-			raw_slot::Call<void>(m_pServerPlugin, kPluginUnload);
+			raw_slot::Call<void>(m_pServerPlugin, SLOT_UNLOAD);
 			// The engine drops a plugin's items before the library goes.
-			SubstituteFactories::cvar.DropAll();
+			EngineFactories::cvar003.DropAll();
 			m_quenchline.Close();
 			break;
 		case Step::LoadMirewatch:
@@ -114,7 +110,7 @@ public:
 		{
 			char error[64] = "";
 			EXPECT_TRUE((raw_slot::Call<bool, char *, size_t>(
-				m_pSmmPlugin, raw_slot::VtableIndex(kSmmUnload, kSmmDestructor), error, sizeof(error))));
+				m_pSmmPlugin, raw_slot::VtableIndex(SMM_SLOT_UNLOAD, SMM_SLOT_DESTRUCTOR), error, sizeof(error))));
 			m_mirewatch.Close();
 			break;
 		}
@@ -157,7 +153,7 @@ public:
 	static std::vector<std::string> QuenchlineItems()
 	{
 		std::vector<std::string> names;
-		for (ConCommandBase *pItem : SubstituteFactories::cvar.registered)
+		for (ConCommandBase *pItem : EngineFactories::cvar003.registered)
 			names.push_back(console_item_slots::Name(pItem));
 		return names;
 	}
@@ -165,7 +161,7 @@ public:
 	// What qln_status prints.
 	std::string QuenchlineStatus()
 	{
-		ConCommandBase *pStatus = SubstituteFactories::cvar.Find("qln_status");
+		ConCommandBase *pStatus = EngineFactories::cvar003.Find("qln_status");
 		if (pStatus == nullptr)
 			return "no qln_status";
 		m_console.Clear();
@@ -179,9 +175,9 @@ private:
 		m_pServerPlugin = m_quenchline.Open();
 		ASSERT_NE(m_pServerPlugin, nullptr);
 		ASSERT_TRUE((raw_slot::Call<bool, CreateInterfaceFn, CreateInterfaceFn>(
-			m_pServerPlugin, kPluginLoad, SubstituteFactories::Engine, SubstituteFactories::Game)));
+			m_pServerPlugin, SLOT_LOAD, EngineFactories::Engine, EngineFactories::Game)));
 		// The server console, which may run the commands on a dedicated server.
-		raw_slot::Call<void>(m_pServerPlugin, kPluginSetCommandClient, -1);
+		raw_slot::Call<void>(m_pServerPlugin, SLOT_SET_COMMAND_CLIENT, -1);
 	}
 
 	void LoadMirewatch()
@@ -191,8 +187,8 @@ private:
 		m_host.pExpectedPlugin = m_pSmmPlugin;
 		char error[64] = "";
 		ASSERT_TRUE((raw_slot::Call<bool, int, void *, char *, size_t, bool>(m_pSmmPlugin,
-			raw_slot::VtableIndex(kSmmLoad, kSmmDestructor), 0, static_cast<ISmmAPI *>(&m_host), error, sizeof(error),
-			false)));
+			raw_slot::VtableIndex(SMM_SLOT_LOAD, SMM_SLOT_DESTRUCTOR), 0, static_cast<ISmmAPI *>(&m_host), error,
+			sizeof(error), false)));
 	}
 
 	ConsoleCapture m_console;
@@ -215,9 +211,9 @@ std::string OwnerName(const ChainModel &model)
 // as 25, a transparent hook changes nothing.
 const std::vector<std::deque<int>> kScripts = {{0, 40}, {0, 0}, {40}};
 
-std::vector<scripted_receive::Step> AsScript(const std::deque<int> &results)
+std::vector<Datagram> AsScript(const std::deque<int> &results)
 {
-	std::vector<scripted_receive::Step> steps;
+	std::vector<Datagram> steps;
 	for (int result : results)
 		steps.push_back({result, {10, 0, 0, 1}, 27005});
 	return steps;

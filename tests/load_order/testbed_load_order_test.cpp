@@ -9,6 +9,7 @@
 
 #include "chain_model.h"
 #include "testbed_session.h"
+#include "testbed_texts.h"
 
 namespace load_order
 {
@@ -17,18 +18,6 @@ namespace
 const char kGuardLine[] = "The receive slot held a function of an unloaded module";
 constexpr int kEmptyDatagrams = 3;
 constexpr int kMarkerBytes = 10;
-
-std::string NetStats(int empty, int withPayload, int bytes)
-{
-	return "net_stats: " + std::to_string(empty + withPayload) +
-		" datagrams reached the engine: " + std::to_string(empty) + " empty, " + std::to_string(withPayload) +
-		" with payload (" + std::to_string(bytes) + " bytes)\n";
-}
-
-std::string FirstLine(const std::string &text)
-{
-	return text.substr(0, text.find('\n') + 1);
-}
 
 std::string Joined(const std::vector<std::string> &lines)
 {

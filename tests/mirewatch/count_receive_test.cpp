@@ -183,7 +183,7 @@ TEST_F(CountReceiveTest, KnownSenderAllocatesNothing)
 	const int kSenders = 1000;
 	for (int i = 0; i < kSenders; ++i)
 		RecordAttacker(10, 1, i >> 8, i & 0xFF);
-	std::vector<scripted_receive::Step> script;
+	std::vector<Datagram> script;
 	for (int i = kSenders - 1; i >= 0; --i)
 		script.push_back({0, {10, 1, static_cast<unsigned char>(i >> 8), static_cast<unsigned char>(i & 0xFF)}, 1});
 	Play(script);
@@ -290,7 +290,7 @@ TEST_F(CountReceiveTest, FloodOfNewSendersGrowsTheListInSmallStepsUpToTheCap)
 // the list: however many receives come between, whatever the hook does meanwhile.
 TEST_F(CountReceiveTest, EveryReceiveIsCountedByTheTimeTheListIsRead)
 {
-	std::vector<scripted_receive::Step> script;
+	std::vector<Datagram> script;
 	for (int i = 0; i < 50; ++i)
 		script.push_back({0, {10, 0, 0, static_cast<unsigned char>(i % 7)}, 1});
 	Play(script);
@@ -367,13 +367,6 @@ TEST_F(HookSwitchTest, ReinstallSavesWhatTheSlotHoldsThen)
 	EXPECT_EQ(g_Calls, (Calls{"interposed", "base"}));
 	RemoveHook();
 	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Interposed);
-}
-
-// Another module's hook, installed above CountReceive: it calls what it saved.
-ReceiveHook g_pfnSavedAbove = nullptr;
-int AboveReceive(int s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
-{
-	return g_pfnSavedAbove(s, buf, len, flags, from, fromlen);
 }
 
 TEST_F(HookSwitchTest, RemovedBeneathAnotherHookForwardsUntilItHoldsTheSlot)

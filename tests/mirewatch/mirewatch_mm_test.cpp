@@ -8,6 +8,7 @@
 #include "console_item_slots.h"
 #include "facts_registry.h"
 #include "heap_statistics.h"
+#include "iserverplugin.h"
 #include "mirewatch_library.h"
 #include "mirewatch_texts.h"
 #include "receive_slot.h"
@@ -30,17 +31,17 @@ TEST(MirewatchCreateInterface, OffersThePluginOnlyUnderItsExactName)
 	ASSERT_TRUE(library) << error;
 
 	int returnCode = 1234;
-	EXPECT_EQ(library->CreateInterface("ISmmPlugin", &returnCode), library->Plugin());
+	EXPECT_EQ(library->CreateInterface(PLAPI_NAME, &returnCode), library->Plugin());
 	EXPECT_EQ(returnCode, 1234);
 	for (const char *pName :
-		{"ismmplugin", "ISMMPLUGIN", "ISmmPluginX", "ISmmPlugin ", "ISmm", "", "ISERVERPLUGINCALLBACKS002"})
+		{"ismmplugin", "ISMMPLUGIN", "ISmmPluginX", "ISmmPlugin ", "ISmm", "", INTERFACEVERSION_ISERVERPLUGINCALLBACKS})
 	{
 		EXPECT_EQ(library->CreateInterface(pName, &returnCode), nullptr) << '"' << pName << '"';
 		EXPECT_EQ(returnCode, 1234) << '"' << pName << '"';
 	}
 	EXPECT_EQ(library->CreateInterface(nullptr, &returnCode), nullptr);
 	EXPECT_EQ(returnCode, 1234);
-	EXPECT_EQ(library->CreateInterface("ISmmPlugin", nullptr), library->Plugin());
+	EXPECT_EQ(library->CreateInterface(PLAPI_NAME, nullptr), library->Plugin());
 }
 
 // The library as Metamod:Source has it after loading the file: nothing loaded yet, the
@@ -106,15 +107,16 @@ protected:
 
 TEST_F(MirewatchPlugin, DescribesItselfInItsSlots)
 {
-	EXPECT_EQ(m_Library->Call<int>(0), 10);
-	EXPECT_STREQ(m_Library->Text(8), "Mirewatch");
-	EXPECT_STREQ(m_Library->Text(9), "Prevent DoS attack cause server lag");
-	EXPECT_STREQ(m_Library->Text(12), "1.0.0.0");
-	EXPECT_STREQ(m_Library->Text(13), "Jun 22 2009");
-	EXPECT_STREQ(m_Library->Text(14), "MIRE");
-	EXPECT_STRNE(m_Library->Text(7), "");
-	EXPECT_STRNE(m_Library->Text(10), "");
-	EXPECT_NE(std::strstr(m_Library->Text(11), m_Library->Text(10)), nullptr) << "the licence gives the web address";
+	EXPECT_EQ(m_Library->Call<int>(SMM_SLOT_API_VERSION), 10);
+	EXPECT_STREQ(m_Library->Text(SMM_SLOT_NAME), "Mirewatch");
+	EXPECT_STREQ(m_Library->Text(SMM_SLOT_DESCRIPTION), "Prevent DoS attack cause server lag");
+	EXPECT_STREQ(m_Library->Text(SMM_SLOT_VERSION), "1.0.0.0");
+	EXPECT_STREQ(m_Library->Text(SMM_SLOT_DATE), "Jun 22 2009");
+	EXPECT_STREQ(m_Library->Text(SMM_SLOT_LOG_TAG), "MIRE");
+	EXPECT_STRNE(m_Library->Text(SMM_SLOT_AUTHOR), "");
+	EXPECT_STRNE(m_Library->Text(SMM_SLOT_URL), "");
+	EXPECT_NE(std::strstr(m_Library->Text(SMM_SLOT_LICENSE), m_Library->Text(SMM_SLOT_URL)), nullptr)
+		<< "the licence gives the web address";
 }
 
 TEST_F(MirewatchPlugin, LoadInstallsTheHookThenRegistersItsItemsNewestFirst)
@@ -296,9 +298,9 @@ TEST_F(MirewatchPlugin, PauseUnpauseAndQueriesChangeNothing)
 
 	char error[16];
 	std::memset(error, 'e', sizeof(error));
-	for (int slot : {3, 5, 6, 3})
+	for (int slot : {SMM_SLOT_QUERY_RUNNING, SMM_SLOT_PAUSE, SMM_SLOT_UNPAUSE, SMM_SLOT_QUERY_RUNNING})
 		EXPECT_TRUE(m_Library->CallWithErrorBuffer(slot, error, sizeof(error))) << "slot " << slot;
-	m_Library->Call<void>(15);
+	m_Library->Call<void>(SMM_SLOT_ALL_PLUGINS_LOADED);
 	EXPECT_EQ(m_Host.trace, Lines{});
 	EXPECT_EQ(ReadReceiveSlot(), m_pfnHook);
 	EXPECT_EQ(Status(), before);
@@ -308,7 +310,7 @@ TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
 {
 	const size_t before = HeapBytesInUse();
 	Load();
-	std::vector<scripted_receive::Step> script;
+	std::vector<Datagram> script;
 	for (unsigned char i = 0; i < 100; ++i)
 		script.push_back({0, {10, 0, 1, i}, 1});
 	Play(script);
@@ -323,4 +325,86 @@ TEST_F(MirewatchPlugin, LeavingMemoryGivesBackTheListStorage)
 	m_Library.reset();
 	EXPECT_EQ(HeapBytesInUse(), before);
 }
+
+struct OddReceiveCase
+{
+	const char *label;
+	int result;                // what the saved function reports
+	std::optional<int> length; // the address length it reports, when not the record's own
+	int expected;              // what the engine gets
+	Lines rows;
+};
+
+class MirewatchOddReceive : public MirewatchPlugin, public testing::WithParamInterface<OddReceiveCase>
+{
+};
+
+// A result other than 0 comes back as it is; an empty datagram is counted against the
+// four address bytes of its record whatever length the record is said to have, and that
+// length reaches the engine untouched.
+TEST_P(MirewatchOddReceive, ResultAndSenderFollowTheRecordBytes)
+{
+	const OddReceiveCase &c = GetParam();
+	Load();
+	Play({{c.result, {192, 0, 2, 7}, 27005}});
+	if (c.length)
+		ReceiveScript::ReportLength(*c.length);
+	char buffer[64];
+	SenderRecord sender = {};
+	int senderLength = sizeof(sender.bytes);
+	EXPECT_EQ(g_pVCR->Hook_recvfrom(7, buffer, sizeof(buffer), 0, sender.Pointer(), &senderLength), c.expected);
+	EXPECT_EQ(senderLength, c.length.value_or(sizeof(sender.bytes)));
+	Lines status = {kEnableLine, kHeaderLine};
+	for (const std::string &row : c.rows)
+		status.push_back(RowLine(row, 1));
+	status.push_back(kFooterLine);
+	EXPECT_EQ(Status(), status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receives, MirewatchOddReceive,
+	testing::Values(OddReceiveCase{"MinusTwo", -2, std::nullopt, -2, {}},
+		OddReceiveCase{"LengthOfAddressEnd", 0, 7, 25, {"192.0.2.7"}},
+		OddReceiveCase{"LengthOfPortOnly", 0, 4, 25, {"192.0.2.7"}},
+		OddReceiveCase{"LengthZero", 0, 0, 25, {"192.0.2.7"}},
+		OddReceiveCase{"LengthNegative", 0, -1, 25, {"192.0.2.7"}}),
+	[](const testing::TestParamInfo<OddReceiveCase> &param) { return std::string(param.param.label); });
+
+struct EnableTextCase
+{
+	std::string label;
+	std::string text;
+	bool installs; // its integer value is exactly 1
+};
+
+class MirewatchEnableText : public MirewatchPlugin, public testing::WithParamInterface<EnableTextCase>
+{
+};
+
+// The texts that tell the item's rule from others (a text compare, a number read some other
+// way, any value but 0), and long texts that the module's own copy of the item stores; how
+// a text reads as a number is the SDK's, tested with the console items. Each starts from
+// the other state, so that it shows its one switch and its one message.
+TEST_P(MirewatchEnableText, InstallsOnlyForAnIntegerValueOfExactlyOne)
+{
+	Load();
+	ConCommandBase *pEnable = Item("mire_enable");
+	ASSERT_NE(pEnable, nullptr);
+	if (GetParam().installs)
+		console_item_slots::SetValue(pEnable, "0");
+	m_Host.trace.clear();
+
+	console_item_slots::SetValue(pEnable, GetParam().text.c_str());
+	EXPECT_EQ(console_item_slots::GetString(pEnable), GetParam().text);
+	EXPECT_EQ(m_Host.trace, Lines{GetParam().installs ? kEnableLine : kDisableLine});
+	EXPECT_EQ(ReadReceiveSlot(), GetParam().installs ? m_pfnHook : &scripted_receive::Base);
+	Play({{0, {10, 0, 0, 1}, 1}});
+	EXPECT_EQ(EngineReceive(), GetParam().installs ? 25 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MirewatchEnableText,
+	testing::Values(EnableTextCase{"Empty", "", false}, EnableTextCase{"LeadingBlank", " 1", true},
+		EnableTextCase{"Exponent", "1e3", false}, EnableTextCase{"HexadecimalOne", "0x1", false},
+		EnableTextCase{"LongOne", "1." + std::string(298, '0'), true},
+		EnableTextCase{"LongWord", std::string(300, 'x'), false}),
+	[](const testing::TestParamInfo<EnableTextCase> &param) { return param.param.label; });
 } // namespace

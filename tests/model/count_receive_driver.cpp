@@ -197,8 +197,8 @@ Mismatch CountReceiveDriver::Receive(Choices &choices, bool emptyLikely, bool wa
 	// A long flood mostly walks the pool in order, so that it reaches senders not seen yet.
 	const SenderAddress &sender = walk ? m_Pool->Walk() : m_Pool->Draw(choices);
 	const int answer = emptyLikely && !choices.OneIn(4) ? 0 : choices.OneIn(3) ? 0 : DrawOtherThanEmpty(choices);
-	const scripted_receive::Step step{answer, {sender.bytes[0], sender.bytes[1], sender.bytes[2], sender.bytes[3]},
-		static_cast<int>(choices.Below(0x10000))};
+	const Datagram step{answer, {sender.bytes[0], sender.bytes[1], sender.bytes[2], sender.bytes[3]},
+		static_cast<unsigned short>(choices.Below(0x10000))};
 	const int s = choices.Between(0, 1000);
 	const int len = choices.Between(0, 64);
 	const int flags = choices.OneIn(4) ? 2 : 0;

@@ -294,7 +294,7 @@ Mismatch FilterReceiveDriver::Receive(Choices &choices)
 		}
 		calls.push_back(arguments + (hasLength ? std::to_string(fromlen) : "-"));
 		const Datagram &answer = answers.script[i];
-		if (!answer.sender.empty() && hasRecord)
+		if (!answer.sender.Empty() && hasRecord)
 		{
 			pLastSender = &answer;
 			if (hasLength)
@@ -305,7 +305,7 @@ Mismatch FilterReceiveDriver::Receive(Choices &choices)
 	}
 	SenderRecord record = initialRecord;
 	if (pLastSender != nullptr)
-		record.Set(pLastSender->sender, pLastSender->port);
+		record.Set(pLastSender->sender.Dotted(), pLastSender->port);
 	for (const uint32_t ip : expected.logged)
 		m_ExpectedLog += LogLine(ip);
 	if (!expected.logged.empty())

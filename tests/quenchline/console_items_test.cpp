@@ -1,4 +1,5 @@
 #include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "console_item_slots.h"
 #include "facts_registry.h"
 #include "loaded_plugin.h"
+#include "local_time_playback.h"
+#include "temp_dir.h"
 
 namespace
 {
@@ -24,7 +27,7 @@ protected:
 TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
 {
 	std::vector<std::string> names;
-	for (ConCommandBase *pItem : Factories::cvar003.registered)
+	for (ConCommandBase *pItem : EngineFactories::cvar003.registered)
 	{
 		names.push_back(pItem->GetName());
 		EXPECT_EQ(console_item_slots::Flags(pItem), 0x40000) << pItem->GetName();
@@ -40,12 +43,12 @@ TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 {
 	namespace abi = console_item_slots;
 	FactsRegistry registry;
-	Factories::cvar003.pEngineList = &registry;
+	EngineFactories::cvar003.pEngineList = &registry;
 	ASSERT_TRUE(Load());
-	Factories::cvar003.pEngineList = nullptr;
+	EngineFactories::cvar003.pEngineList = nullptr;
 	SetCommandClient(-1);
 	const std::vector<FactsRegistry::Outcome> listed(6, FactsRegistry::Outcome::Listed);
-	EXPECT_EQ(Factories::cvar003.outcomes, listed);
+	EXPECT_EQ(EngineFactories::cvar003.outcomes, listed);
 	EXPECT_EQ(registry.Names(),
 		(std::vector<std::string>{"qln_kernel", "qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
 
@@ -128,13 +131,13 @@ TEST_P(ConsoleAccess, CommandsRunOnlyForTheConsoleOrListenServerHost)
 	ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}});
 	const std::string recorded = QlnStatusText(true, "192.0.2.1         1        \n", 1);
 
-	Factories::engineServer.dedicated = c.dedicated;
+	EngineFactories::engineServer.dedicated = c.dedicated;
 	SetCommandClient(c.commandClient);
 	EXPECT_EQ(Run("qln_version"), c.runs ? "Version:1.0.0.0\n" : "");
 	EXPECT_EQ(Run("qln_status"), c.runs ? recorded : "");
 	EXPECT_EQ(Run("qln_reset"), "");
 
-	Factories::engineServer.dedicated = true;
+	EngineFactories::engineServer.dedicated = true;
 	SetCommandClient(-1);
 	EXPECT_EQ(Run("qln_status"), c.runs ? QlnStatusText(true, "", 1) : recorded);
 }
@@ -151,25 +154,72 @@ TEST_F(ConsoleItems, VersionIsPrintedExactly)
 	EXPECT_EQ(Run("qln_version"), "Version:1.0.0.0\n");
 }
 
-struct StatusCase
+struct SwitchTextCase
 {
-	const char *enable;
-	bool enabled;
+	std::string label;
+	std::string text;
+	bool nonZero; // its integer value
 };
 
-class ConsoleStatusSwitch : public ConsoleItems, public testing::WithParamInterface<StatusCase>
-{
+// The texts that tell the switches' rule from others (a text compare, a number read some
+// other way, a value of exactly 1 or above 0), and long texts that the module's own copy of
+// the items stores; how a text reads as a number is the SDK's, tested with the console items.
+const SwitchTextCase kSwitchTexts[] = {
+	{"One", "1", true},
+	{"Zero", "0", false},
+	{"Fraction", "0.9", false},
+	{"MinusOne", "-1", true},
+	{"Word", "abc", false},
+	{"Empty", "", false},
+	{"LeadingBlank", " 1", true},
+	{"Exponent", "1e3", true},
+	{"Hexadecimal", "0x10", false},
+	{"NegativeZero", "-0", false},
+	{"LongOne", "1." + std::string(298, '0'), true},
+	{"LongWord", std::string(300, 'x'), false},
 };
 
-TEST_P(ConsoleStatusSwitch, HeaderFollowsTheIntegerValueOfQlnEnable)
+// With a game directory whose log folder is there, so that qln_log can write.
+class ConsoleSwitchText : public ConsoleItems, public testing::WithParamInterface<SwitchTextCase>
 {
-	Set("qln_enable", GetParam().enable);
-	EXPECT_EQ(Run("qln_status"), QlnStatusText(GetParam().enabled, "", 0));
+protected:
+	void SetUp() override
+	{
+		ConsoleItems::SetUp();
+		EngineFactories::engineServer.gameDir = m_GameDir.path.string();
+		std::filesystem::create_directories(LogFile().parent_path());
+	}
+	std::filesystem::path LogFile() const { return m_GameDir.path / "addons" / "qln" / "log.txt"; }
+
+	TempDir m_GameDir;
+	LocalTimePlayback m_Time;
+};
+
+TEST_P(ConsoleSwitchText, StatusHeaderFollowsTheIntegerValueOfQlnEnable)
+{
+	Set("qln_enable", GetParam().text.c_str());
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(GetParam().nonZero, "", 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ConsoleStatusSwitch,
-	testing::Values(StatusCase{"1", true}, StatusCase{"0", false}, StatusCase{"0.9", false}, StatusCase{"-1", true},
-		StatusCase{"abc", false}));
+TEST_P(ConsoleSwitchText, EnableFiltersWhileItsValueIsNotZero)
+{
+	Set("qln_enable", GetParam().text.c_str());
+	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}}), GetParam().nonZero ? -1 : 0);
+	EXPECT_EQ(Run("qln_status"),
+		QlnStatusText(
+			GetParam().nonZero, GetParam().nonZero ? QlnStatusRow("192.0.2.1", 1) : "", GetParam().nonZero ? 1 : 0));
+}
+
+TEST_P(ConsoleSwitchText, LogWritesALineWhileItsValueIsNotZero)
+{
+	Set("qln_log", GetParam().text.c_str());
+	EXPECT_EQ(ReceiveThroughSlot({{0, "198.51.100.2"}, {-1}}), -1);
+	EXPECT_EQ(
+		ReadBytes(LogFile()), GetParam().nonZero ? "[03/07/24 09:05:02 PM] Blocked 198.51.100.2." + kLineEnd : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ConsoleSwitchText, testing::ValuesIn(kSwitchTexts),
+	[](const testing::TestParamInfo<SwitchTextCase> &param) { return param.param.label; });
 
 TEST_F(ConsoleItems, StatusListsSendersInFirstSeenOrderAndResetKeepsTotal)
 {
@@ -183,6 +233,23 @@ TEST_F(ConsoleItems, StatusListsSendersInFirstSeenOrderAndResetKeepsTotal)
 			8));
 	EXPECT_EQ(Run("qln_reset"), "");
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "", 8));
+}
+
+// Each row shows its sender's four address bytes as dotted text, in their order, the ends
+// of the range included.
+TEST_F(ConsoleItems, StatusWritesEachSenderAsItsDottedAddress)
+{
+	const std::vector<std::string> senders = {"192.0.2.7", "0.0.0.0", "255.255.255.255", "10.0.0.1"};
+	std::vector<Datagram> script;
+	std::string rows;
+	for (const std::string &sender : senders)
+	{
+		script.push_back({0, sender});
+		rows += QlnStatusRow(sender, 1);
+	}
+	script.push_back({-1});
+	EXPECT_EQ(ReceiveThroughSlot(script), -1);
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, rows, 4));
 }
 
 TEST_F(ConsoleItems, EnableSwitchTakesEffectAtTheNextReceive)

@@ -7,6 +7,7 @@
 #include "console_item_slots.h"
 #include "console_items.h"
 #include "console_registration.h"
+#include "icvar.h"
 #include "recording_cvar.h"
 
 namespace
@@ -33,18 +34,18 @@ std::vector<std::string> RegisteredNames()
 ConCommandBase *const kItems[] = {&qln_kernel, &qln_enable, &qln_log, &qln_status, &qln_version, &qln_reset};
 
 // Registration marks the items for the rest of the process, so the whole course runs in
-// one test: first without "VEngineCvar003", then with it, then once more.
+// one test: first without VEngineCvar003, then with it, then once more.
 TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 {
-	g_Offered = {"VEngineCvar004"};
+	g_Offered = {VENGINE_CVAR_INTERFACE_VERSION_004};
 	RegisterConsoleItems(Factory);
-	EXPECT_EQ(g_Requests, std::vector<std::string>{"VEngineCvar003"});
+	EXPECT_EQ(g_Requests, std::vector<std::string>{VENGINE_CVAR_INTERFACE_VERSION_003});
 	EXPECT_EQ(g_pEngineCvar, nullptr);
 	EXPECT_TRUE(g_Cvar.registered.empty());
 	for (ConCommandBase *pItem : kItems)
 		EXPECT_FALSE(pItem->IsRegistered()) << pItem->GetName();
 
-	g_Offered = {"VEngineCvar003"};
+	g_Offered = {VENGINE_CVAR_INTERFACE_VERSION_003};
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(g_pEngineCvar, static_cast<ICvar *>(&g_Cvar));
 	EXPECT_EQ(RegisteredNames(),
@@ -70,7 +71,7 @@ namespace
 // default as at a fresh load.
 TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTheDefaults)
 {
-	g_Offered = {"VEngineCvar003"};
+	g_Offered = {VENGINE_CVAR_INTERFACE_VERSION_003};
 	RegisterConsoleItems(Factory);
 	qln_enable.SetValue("0");
 	qln_log.SetValue("1");
@@ -100,7 +101,7 @@ TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTh
 // A host that keeps the items registered keeps them as they are, values included.
 TEST(ConsoleRegistration, ItemsTheHostKeptAreNotHandedOverAgain)
 {
-	g_Offered = {"VEngineCvar003"};
+	g_Offered = {VENGINE_CVAR_INTERFACE_VERSION_003};
 	RegisterConsoleItems(Factory);
 	const size_t before = g_Cvar.registered.size();
 	qln_enable.SetValue("0");

@@ -11,10 +11,10 @@ using CreateInterfaceExport = LoadedPlugin;
 TEST_F(CreateInterfaceExport, HandsOutTheOnePluginObjectAndWritesZero)
 {
 	int rc = -7;
-	void *pFirst = m_pfnCreateInterface("ISERVERPLUGINCALLBACKS002", &rc);
+	void *pFirst = m_pfnCreateInterface(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, &rc);
 	EXPECT_EQ(rc, 0);
 	rc = -7;
-	EXPECT_EQ(m_pfnCreateInterface("ISERVERPLUGINCALLBACKS002", &rc), pFirst);
+	EXPECT_EQ(m_pfnCreateInterface(INTERFACEVERSION_ISERVERPLUGINCALLBACKS, &rc), pFirst);
 	EXPECT_EQ(rc, 0);
 	EXPECT_EQ(pFirst, m_pPlugin);
 }
@@ -33,5 +33,5 @@ TEST_P(CreateInterfaceNearMiss, GivesNullAndWritesOne)
 
 INSTANTIATE_TEST_SUITE_P(Names, CreateInterfaceNearMiss,
 	testing::Values("iserverplugincallbacks002", "ISERVERPLUGINCALLBACKS0021", "ISERVERPLUGINCALLBACKS001",
-		"ISERVERPLUGINCALLBACKS00", "", "VEngineServer021"));
+		"ISERVERPLUGINCALLBACKS00", "", INTERFACEVERSION_VENGINESERVER));
 } // namespace

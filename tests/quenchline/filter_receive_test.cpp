@@ -277,13 +277,6 @@ INSTANTIATE_TEST_SUITE_P(Floods, FilterReceiveBudget,
 		BudgetCase{"Beyond", MAX_SWALLOWED_PER_CALL + 10, -1, MAX_SWALLOWED_PER_CALL}),
 	[](const testing::TestParamInfo<BudgetCase> &param) { return std::string(param.param.label); });
 
-// Another module's hook, installed above the filter: it calls what it saved.
-ReceiveHook g_pfnSavedAbove = nullptr;
-int AboveReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
-{
-	return g_pfnSavedAbove(s, buf, len, flags, from, fromlen);
-}
-
 // The filter installed over the engine's receive, another hook over the filter.
 class FilterBeneathAnotherHook : public testing::Test
 {

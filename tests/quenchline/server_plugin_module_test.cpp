@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/IEngineTrace.h"
+#include "iplayerinfo.h"
 #include "iserverplugin.h"
 #include "loaded_plugin.h"
+#include "vstdlib/random.h"
 
 namespace
 {
 using raw_slot::Call;
 
-// What the two library layers ask the engine's factory for, before anything else.
+// What the two library layers ask the engine's factory for, before anything else, as the
+// engine sees the requests.
 const std::vector<std::string> kLayerRequests = {"engine VEngineCvar004", "engine VProcessUtils001",
 	"engine VFileSystem017", "engine VMaterialSystem079", "engine InputSystemVersion001",
 	"engine NetworkSystemVersion001", "engine MaterialSystemHardwareConfig012", "engine DebugTextureInfo001",
@@ -44,12 +48,12 @@ class ServerPluginLoad : public LoadedPlugin, public testing::WithParamInterface
 TEST_P(ServerPluginLoad, AsksInOrderAndInstallsOnlyOnSuccess)
 {
 	const LoadCase &c = GetParam();
-	Factories::withheld = c.withheld;
+	EngineFactories::withheld = c.withheld;
 	EXPECT_EQ(Load(), c.result);
-	EXPECT_EQ(Factories::requests, Concat(Concat(kLayerRequests, kRequiredRequests), c.requestsAfterRequired));
+	EXPECT_EQ(EngineFactories::requests, Concat(Concat(kLayerRequests, kRequiredRequests), c.requestsAfterRequired));
 	EXPECT_EQ(m_Console.warnings, c.warned ? "Unable to load playerinfomanager, ignoring\n" : "");
 	EXPECT_EQ(m_Console.messages, "");
-	EXPECT_EQ(Factories::cvar003.registered.size(), c.registered);
+	EXPECT_EQ(EngineFactories::cvar003.registered.size(), c.registered);
 	EXPECT_EQ(g_pVCR->Hook_recvfrom != ReceiveScript::Receive, c.result);
 
 	// Installed or not, the engine's receive still reaches its own function.
@@ -63,21 +67,23 @@ const std::vector<std::string> kNoCvar = {"engine VEngineCvar003", "engine VEngi
 
 INSTANTIATE_TEST_SUITE_P(Withheld, ServerPluginLoad,
 	testing::Values(LoadCase{"Nothing", {}, true, kCvar003, false, 6},
-		LoadCase{"PlayerInfoManager", {"PlayerInfoManager002"}, true, kCvar003, true, 6},
-		LoadCase{"EngineServer", {"VEngineServer021"}, false, {}, false, 0},
-		LoadCase{"Helpers", {"ISERVERPLUGINHELPERS001"}, false, {}, false, 0},
-		LoadCase{"EngineTrace", {"EngineTraceServer003"}, false, {}, false, 0},
-		LoadCase{"Random", {"VEngineRandom001"}, false, {}, false, 0},
-		LoadCase{"RandomAndPlayerInfoManager", {"VEngineRandom001", "PlayerInfoManager002"}, false, {}, true, 0},
-		LoadCase{"Cvar003", {"VEngineCvar003"}, true, kCvar004, false, 0},
-		LoadCase{"BothCvars", {"VEngineCvar003", "VEngineCvar004"}, false, kNoCvar, false, 0}),
+		LoadCase{"PlayerInfoManager", {INTERFACEVERSION_PLAYERINFOMANAGER}, true, kCvar003, true, 6},
+		LoadCase{"EngineServer", {INTERFACEVERSION_VENGINESERVER}, false, {}, false, 0},
+		LoadCase{"Helpers", {INTERFACEVERSION_ISERVERPLUGINHELPERS}, false, {}, false, 0},
+		LoadCase{"EngineTrace", {INTERFACEVERSION_ENGINETRACE_SERVER}, false, {}, false, 0},
+		LoadCase{"Random", {VENGINE_SERVER_RANDOM_INTERFACE_VERSION}, false, {}, false, 0},
+		LoadCase{"RandomAndPlayerInfoManager",
+			{VENGINE_SERVER_RANDOM_INTERFACE_VERSION, INTERFACEVERSION_PLAYERINFOMANAGER}, false, {}, true, 0},
+		LoadCase{"Cvar003", {VENGINE_CVAR_INTERFACE_VERSION_003}, true, kCvar004, false, 0},
+		LoadCase{"BothCvars", {VENGINE_CVAR_INTERFACE_VERSION_003, VENGINE_CVAR_INTERFACE_VERSION_004}, false, kNoCvar,
+			false, 0}),
 	[](const testing::TestParamInfo<LoadCase> &param) { return std::string(param.param.label); });
 
 using ServerPluginLifecycle = LoadedPlugin;
 
 TEST_F(ServerPluginLifecycle, FilterSwallowsThroughTheSlotEvenWithoutConsoleItems)
 {
-	Factories::withheld = {"VEngineCvar003"};
+	EngineFactories::withheld = {VENGINE_CVAR_INTERFACE_VERSION_003};
 	ASSERT_TRUE(Load());
 	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {0, "192.0.2.2"}, {-1}}), -1);
 	EXPECT_EQ(ReceiveScript::Calls().size(), 3u);
@@ -123,7 +129,7 @@ TEST_F(ServerPluginLifecycle, FailedLoadLeavesRegistryAndSlot)
 	ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}});
 	Unload();
 
-	Factories::withheld = {"VEngineRandom001"};
+	EngineFactories::withheld = {VENGINE_SERVER_RANDOM_INTERFACE_VERSION};
 	EXPECT_FALSE(Load());
 	EXPECT_EQ(g_pVCR->Hook_recvfrom, ReceiveScript::Receive);
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         1        \n", 1));
@@ -133,7 +139,7 @@ TEST_F(ServerPluginLifecycle, CommandsRefuseQuietlyAfterLoadFoundNoEngineServer)
 {
 	ASSERT_TRUE(Load());
 	Unload();
-	Factories::withheld = {"VEngineServer021"};
+	EngineFactories::withheld = {INTERFACEVERSION_VENGINESERVER};
 	EXPECT_FALSE(Load());
 	SetCommandClient(-1);
 	EXPECT_EQ(Run("qln_version"), "");
@@ -171,12 +177,12 @@ TEST_F(ServerPluginLifecycle, ConsoleVariablesReportChangesThroughTheCvarOfLoad)
 {
 	ASSERT_TRUE(Load());
 	Set("qln_log", "1");
-	EXPECT_EQ(Factories::cvar003.changes, std::vector<std::string>{"qln_log:0->1"});
-	EXPECT_TRUE(Factories::cvar004.changes.empty());
+	EXPECT_EQ(EngineFactories::cvar003.changes, std::vector<std::string>{"qln_log:0->1"});
+	EXPECT_TRUE(EngineFactories::cvar004.changes.empty());
 
 	Unload();
 	Set("qln_log", "0");
-	EXPECT_EQ(Factories::cvar003.changes.size(), 1u); // disconnected at unload
+	EXPECT_EQ(EngineFactories::cvar003.changes.size(), 1u); // disconnected at unload
 }
 
 using ServerPluginSlots = LoadedPlugin;
@@ -222,15 +228,21 @@ TEST_F(ServerPluginSlots, EngineEventsChangeNothing)
 	ASSERT_TRUE(Load());
 	SetCommandClient(-1);
 	edict_t *const pEntity = reinterpret_cast<edict_t *>(0x1234);
-	Call<void>(m_pPlugin, 5, "de_dust");
-	Call<void>(m_pPlugin, 6, pEntity, 7, 16);
-	Call<void>(m_pPlugin, 7, true);
-	Call<void>(m_pPlugin, 8);
-	Call<void>(m_pPlugin, 9, pEntity);
-	Call<void>(m_pPlugin, 10, pEntity);
-	Call<void>(m_pPlugin, 11, pEntity, "player");
-	Call<void>(m_pPlugin, 13, pEntity);
-	Call<void>(m_pPlugin, 17, 9, pEntity, eQueryCvarValueStatus_ValueIntact, "name", "value");
+	Call<void>(m_pPlugin, SLOT_LEVEL_INIT, "de_dust");
+	Call<void>(m_pPlugin, SLOT_SERVER_ACTIVATE, pEntity, 7, 16);
+	Call<void>(m_pPlugin, SLOT_GAME_FRAME, true);
+	Call<void>(m_pPlugin, SLOT_LEVEL_SHUTDOWN);
+	Call<void>(m_pPlugin, SLOT_CLIENT_ACTIVE, pEntity);
+	Call<void>(m_pPlugin, SLOT_CLIENT_DISCONNECT, pEntity);
+	Call<void>(m_pPlugin, SLOT_CLIENT_PUT_IN_SERVER, pEntity, "player");
+	Call<void>(m_pPlugin, SLOT_CLIENT_SETTINGS_CHANGED, pEntity);
+	Call<void>(
+		m_pPlugin, SLOT_QUERY_CVAR_VALUE_FINISHED, 9, pEntity, eQueryCvarValueStatus_ValueIntact, "name", "value");
+	// The game-event half of the object, the second base after the first's table pointer: it
+	// subscribes to nothing, so an event that arrives all the same changes nothing.
+	void *pListener = static_cast<char *>(m_pPlugin) + sizeof(void *);
+	Call<void>(pListener, raw_slot::VtableIndex(SLOT_FIRE_GAME_EVENT, SLOT_LISTENER_DESTRUCTOR),
+		reinterpret_cast<KeyValues *>(0x5678));
 
 	EXPECT_EQ(Call<int>(m_pPlugin, SLOT_COMMAND_CLIENT), -1);
 	EXPECT_NE(g_pVCR->Hook_recvfrom, ReceiveScript::Receive);

@@ -1,6 +1,16 @@
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
+#include "eiface.h"
+#include "engine/IEngineTrace.h"
+#include "icvar.h"
 #include "interface.h"
+#include "iplayerinfo.h"
+#include "iserverplugin.h"
+#include "metamod/ISmmPlugin.h"
+#include "vstdlib/random.h"
 
 namespace
 {
@@ -63,5 +73,23 @@ TEST(InterfaceRegistry, NearMissesFailWithCode)
 		EXPECT_EQ(rc, IFACE_FAILED);
 		EXPECT_EQ(InterfaceReg::CreateInterfaceFromRegistry(name, nullptr), nullptr);
 	}
+}
+// The names the hosts register their interfaces under, written from the facts: every other
+// test and the testbed use the SDK's names for them.
+TEST(InterfaceNames, AreTheHostsNames)
+{
+	const std::pair<std::string, std::string> names[] = {
+		{INTERFACEVERSION_ISERVERPLUGINCALLBACKS, "ISERVERPLUGINCALLBACKS002"},
+		{INTERFACEVERSION_ISERVERPLUGINHELPERS, "ISERVERPLUGINHELPERS001"},
+		{INTERFACEVERSION_VENGINESERVER, "VEngineServer021"},
+		{INTERFACEVERSION_ENGINETRACE_SERVER, "EngineTraceServer003"},
+		{VENGINE_SERVER_RANDOM_INTERFACE_VERSION, "VEngineRandom001"},
+		{VENGINE_CVAR_INTERFACE_VERSION_003, "VEngineCvar003"},
+		{VENGINE_CVAR_INTERFACE_VERSION_004, "VEngineCvar004"},
+		{INTERFACEVERSION_PLAYERINFOMANAGER, "PlayerInfoManager002"},
+		{PLAPI_NAME, "ISmmPlugin"},
+	};
+	for (const auto &[macro, fact] : names)
+		EXPECT_EQ(macro, fact);
 }
 } // namespace

@@ -100,7 +100,7 @@ TEST(RawSlots, CvarAllThirteenSlotsWithTheFindVarPairInEachCompilersOrder)
 	g_Trace.clear();
 	EXPECT_TRUE(Call<bool>(p, 0, kFactoryA));
 	Call<void>(p, 1);
-	EXPECT_EQ(Call<void *>(p, 2, "VEngineCvar003"), p);
+	EXPECT_EQ(Call<void *>(p, 2, VENGINE_CVAR_INTERFACE_VERSION_003), p);
 	EXPECT_EQ(Call<int>(p, 3), INIT_OK);
 	Call<void>(p, 4);
 	Call<void>(p, 5, static_cast<ConCommandBase *>(&var));

@@ -6,19 +6,20 @@
 #include <optional>
 #include <string>
 
+#include "host_slots.h"
 #include "metamod/ISmmAPI.h"
+#include "metamod/ISmmPlugin.h"
 #include "module_library.h"
 #include "raw_slot.h"
 
 class MirewatchLibrary
 {
 public:
-	static constexpr int kDestructorSlot = 1;
-
 	// Empty, with the loader's reason in error, when the library cannot be loaded.
 	static std::optional<MirewatchLibrary> Open(std::string &error)
 	{
-		std::optional<ModuleLibrary> module = OpenModuleLibrary("mirewatch_mm", "ISmmPlugin", error);
+		std::optional<ModuleLibrary> module =
+			OpenModuleLibrary(dynlib::BesideExecutable("mirewatch_mm"), PLAPI_NAME, error);
 		if (!module)
 			return std::nullopt;
 		return MirewatchLibrary(std::move(module->library), module->pfnCreateInterface, module->pInterface);
@@ -32,16 +33,16 @@ public:
 
 	template <typename R, typename... Args> R Call(int hostSlot, Args... args) const
 	{
-		return raw_slot::Call<R, Args...>(m_pPlugin, raw_slot::VtableIndex(hostSlot, kDestructorSlot), args...);
+		return raw_slot::Call<R, Args...>(m_pPlugin, raw_slot::VtableIndex(hostSlot, SMM_SLOT_DESTRUCTOR), args...);
 	}
 
-	// Slot 2, with the host API object as its second argument.
+	// With the host API object as its second argument.
 	bool Load(ISmmAPI *pHost, char *error, size_t maxlength, bool late = false) const
 	{
-		return Call<bool, int, void *, char *, size_t, bool>(2, 0, pHost, error, maxlength, late);
+		return Call<bool, int, void *, char *, size_t, bool>(SMM_SLOT_LOAD, 0, pHost, error, maxlength, late);
 	}
 
-	// Slots 3 to 6 (running query, unload, pause, unpause) take an error buffer.
+	// The running query, unload, pause and unpause take an error buffer.
 	bool CallWithErrorBuffer(int hostSlot, char *error, size_t maxlength) const
 	{
 		return Call<bool, char *, size_t>(hostSlot, error, maxlength);
@@ -50,10 +51,10 @@ public:
 	bool Unload() const
 	{
 		char error[64] = "";
-		return CallWithErrorBuffer(4, error, sizeof(error));
+		return CallWithErrorBuffer(SMM_SLOT_UNLOAD, error, sizeof(error));
 	}
 
-	// Slots 7 to 14.
+	// SMM_SLOT_AUTHOR to SMM_SLOT_LOG_TAG.
 	const char *Text(int hostSlot) const { return Call<const char *>(hostSlot); }
 
 private:

@@ -1,5 +1,5 @@
-// A module's library as a host opens it: the file beside the test, its CreateInterface, and
-// the one interface the host asks it for.
+// A module's library as a host opens it: the file, its CreateInterface, and the one
+// interface the host asks it for.
 #pragma once
 
 #include <optional>
@@ -15,11 +15,12 @@ struct ModuleLibrary
 	void *pInterface;
 };
 
-// Empty, with the reason in error, when the library cannot be loaded or offers no such
-// interface.
-inline std::optional<ModuleLibrary> OpenModuleLibrary(const char *pFile, const char *pInterfaceName, std::string &error)
+// The file at path (dynlib::BesideExecutable names a module beside the test). Empty, with
+// the reason in error, when the library cannot be loaded or offers no such interface.
+inline std::optional<ModuleLibrary> OpenModuleLibrary(
+	const std::string &path, const char *pInterfaceName, std::string &error)
 {
-	basics::Result<dynlib::Library> library = dynlib::Library::Open(dynlib::BesideExecutable(pFile));
+	basics::Result<dynlib::Library> library = dynlib::Library::Open(path);
 	if (!library.Ok())
 	{
 		error = library.ErrorMessage();
@@ -28,13 +29,13 @@ inline std::optional<ModuleLibrary> OpenModuleLibrary(const char *pFile, const c
 	auto pfnCreate = reinterpret_cast<CreateInterfaceFn>(library.Value().Symbol("CreateInterface"));
 	if (pfnCreate == nullptr)
 	{
-		error = std::string(pFile) + " exports no CreateInterface";
+		error = path + " exports no CreateInterface";
 		return std::nullopt;
 	}
 	void *pInterface = pfnCreate(pInterfaceName, nullptr);
 	if (pInterface == nullptr)
 	{
-		error = std::string(pFile) + " offers no " + pInterfaceName;
+		error = path + " offers no " + pInterfaceName;
 		return std::nullopt;
 	}
 	return ModuleLibrary{std::move(library.Value()), pfnCreate, pInterface};

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,10 +17,30 @@
 #include "receive_slot.h"
 #include "sender_record.h"
 
+// A sender as a script names it, as dotted text or as its four address bytes; none when
+// empty.
+class ScriptedSender
+{
+public:
+	ScriptedSender() = default;
+	ScriptedSender(const char *pDotted) : m_Dotted(pDotted) {}
+	ScriptedSender(std::string dotted) : m_Dotted(std::move(dotted)) {}
+	ScriptedSender(unsigned char a, unsigned char b, unsigned char c, unsigned char d)
+		: m_Dotted(std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." + std::to_string(d))
+	{
+	}
+
+	bool Empty() const { return m_Dotted.empty(); }
+	const std::string &Dotted() const { return m_Dotted; }
+
+private:
+	std::string m_Dotted;
+};
+
 struct Datagram
 {
-	int result;              // bytes reported: 0 is an empty datagram, negative nothing waiting
-	std::string sender = ""; // written into the sender record unless empty
+	int result;                 // bytes reported: 0 is an empty datagram, negative nothing waiting
+	ScriptedSender sender = {}; // written into the sender record unless empty
 	unsigned short port = 27015;
 	std::string payload = "";               // copied into the buffer
 	std::function<void()> before = nullptr; // runs when the call arrives, before it answers
@@ -43,13 +65,27 @@ public:
 		s_Calls.clear();
 		s_First = {};
 		s_CheckSamePointers = checkSamePointers;
+		s_ReportedLength.reset();
 	}
+
+	// Until the next Play, every call ends by reporting this address length, whatever the
+	// sender record holds: an engine whose socket library says the record is shorter.
+	static void ReportLength(int length) { s_ReportedLength = length; }
 
 	// "s len flags fromlen" for each call, fromlen as it arrived; "exhausted" past the end.
 	static const std::vector<std::string> &Calls() { return s_Calls; }
 	static size_t Remaining() { return s_Steps.size() - s_Next; }
 
 	static int Receive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+	{
+		const int result = Answer(s, buf, len, flags, from, fromlen);
+		if (s_ReportedLength && fromlen != nullptr)
+			*fromlen = *s_ReportedLength;
+		return result;
+	}
+
+private:
+	static int Answer(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 	{
 		if (s_CheckSamePointers)
 			CheckSamePointers(buf, from, fromlen);
@@ -63,10 +99,10 @@ public:
 		const Datagram &step = s_Steps[s_Next++];
 		if (step.before)
 			step.before();
-		if (!step.sender.empty() && from != nullptr)
+		if (!step.sender.Empty() && from != nullptr)
 		{
 			SenderRecord record;
-			record.Set(step.sender, step.port);
+			record.Set(step.sender.Dotted(), step.port);
 			std::memcpy(from, record.bytes, sizeof(record.bytes));
 			if (fromlen != nullptr)
 				*fromlen = sizeof(record.bytes);
@@ -76,7 +112,6 @@ public:
 		return step.result;
 	}
 
-private:
 	// Every attempt of one receive gets the caller's own buffer and records.
 	static void CheckSamePointers(const void *buf, const void *from, const void *fromlen)
 	{
@@ -95,6 +130,7 @@ private:
 	static inline std::vector<std::string> s_Calls;
 	static inline ReceivePointers s_First;
 	static inline bool s_CheckSamePointers = true;
+	static inline std::optional<int> s_ReportedLength;
 };
 
 // The engine's side of one receive: its buffer, sender record and address length.
@@ -114,28 +150,13 @@ struct ReceiveCall
 // The script in the receive slot, as the engine's own function beneath the modules.
 namespace scripted_receive
 {
-struct Step
-{
-	int result;
-	unsigned char address[4];
-	int port;
-};
-
 // One entry per call of a function of this namespace: "base" or "interposed".
 inline std::vector<std::string> g_Calls;
 
 // Receives come from separate calls of the engine, each with buffers of its own.
-inline void Play(const std::vector<Step> &steps)
+inline void Play(std::vector<Datagram> steps)
 {
-	std::vector<Datagram> datagrams;
-	for (const Step &step : steps)
-	{
-		const unsigned char *a = step.address;
-		datagrams.push_back({step.result,
-			std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]),
-			static_cast<unsigned short>(step.port)});
-	}
-	ReceiveScript::Play(std::move(datagrams), false);
+	ReceiveScript::Play(std::move(steps), false);
 	g_Calls.clear();
 }
 
@@ -160,3 +181,11 @@ inline int EngineReceive()
 	return call.Through(g_pVCR->Hook_recvfrom);
 }
 } // namespace scripted_receive
+
+// Another module's hook, installed above the module under test: it calls what it saved
+// when it took the slot over (g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive)).
+inline ReceiveHook g_pfnSavedAbove = nullptr;
+inline int AboveReceive(int s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
+{
+	return g_pfnSavedAbove(s, buf, len, flags, from, fromlen);
+}

@@ -14,6 +14,8 @@ void PrintStatus()
 	if (!ConsoleAccessAllowed())
 		return;
 	const bool bEnabled = qln_enable.GetInt() != 0;
+	// "diabled" and "Occurences" stay as they are spelt: operators' scripts and tools match
+	// these lines as they stand.
 	Msg("Plugin %s.\n", bEnabled ? "enabled" : "diabled");
 	if (!bEnabled)
 		Msg(" - Use qln_enable CVAR to enable.\n");

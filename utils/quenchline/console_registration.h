@@ -1,4 +1,5 @@
-// Hands the module's console items to the engine once.
+// Hands the module's console items to the engine: once a load, and again at the next load
+// after a pinned unload, when the host has dropped them while the library stayed in memory.
 #ifndef QUENCHLINE_CONSOLE_REGISTRATION_H
 #define QUENCHLINE_CONSOLE_REGISTRATION_H
 

@@ -11,7 +11,8 @@ struct BlockedIp
 	int occurrences;
 };
 
-// Every operation runs on the engine thread and none blocks, prints or reports failure.
+// Every operation runs on the engine thread and none blocks or prints; only Add can fail,
+// and says so by returning -1.
 // Looking a sender up never allocates; storage is obtained only for a new sender.
 class OffenderRegistry
 {
