@@ -31,4 +31,7 @@ void PrintStatus()
 	if (g_AttackerList.IsFull() || g_AttackerList.Unrecorded() != 0)
 		g_pHostApi->ConPrintf(" %d packets from senders not recorded (the list records at most %d senders)\n",
 			g_AttackerList.Unrecorded(), int(MAX_ATTACKERS));
+	if (g_HookLink.IsKnownOutOfReceivePath())
+		g_pHostApi->ConPrint("Not in the receive path: another module wrote over the counter; mire_enable 0 and then 1 "
+							 "put it back.\n");
 }

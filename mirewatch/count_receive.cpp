@@ -5,10 +5,9 @@
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
 
-bool g_bHookInstalled = false;
-bool g_bHookTransparent = false;
-ReceiveHook g_pfnSavedReceive = nullptr;
-CReceiveChainLink g_HookLink(CountReceive, g_pfnSavedReceive, g_bHookInstalled, g_bHookTransparent);
+constinit CReceiveChainLink g_HookLink(CountReceive, CheckingReceive<g_HookLink>);
+constinit const bool &g_bHookInstalled = g_HookLink.IsEnabled();
+constinit const ReceiveHook &g_pfnSavedReceive = g_HookLink.SavedReceive();
 
 namespace
 {
@@ -27,7 +26,7 @@ int ReportEmptyDatagram(char *buf, int len)
 
 int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
-	if (!g_bHookInstalled)
+	if (g_HookLink.IsTransparent())
 		return g_HookLink.ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
 	const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 	if (result != 0)
@@ -60,12 +59,12 @@ void PrintHookState()
 
 void InstallHook()
 {
-	if (g_HookLink.Enable())
+	if (g_HookLink.Enable() != RECEIVE_CHAIN_ALREADY_ENABLED)
 		PrintHookState();
 }
 
 void RemoveHook()
 {
-	if (g_HookLink.Disable())
+	if (g_HookLink.Disable() != RECEIVE_CHAIN_ALREADY_DISABLED)
 		PrintHookState();
 }

@@ -9,14 +9,14 @@
 // its buffer (fewer in a shorter buffer).
 const int EMPTY_DATAGRAM_RESULT = 25;
 
-// CountReceive counts: InstallHook has acted and RemoveHook has not since.
-extern bool g_bHookInstalled;
-// Removed while another hook sat above, CountReceive stays in the receive chain, only
-// forwarding to the saved function, until a receive or the plugin's unload finds it in the slot.
-extern bool g_bHookTransparent;
-extern ReceiveHook g_pfnSavedReceive;
-// CountReceive's link in the receive chain (receive_chain_link.h), over the names above.
+// CountReceive's link in the receive chain (receive_chain_link.h). Removed while another
+// hook sits above, CountReceive stays in the chain, only forwarding to the saved function,
+// until a receive or the plugin's unload finds it in the slot.
 extern CReceiveChainLink g_HookLink;
+// CountReceive counts: InstallHook has acted and RemoveHook has not since. The link's own.
+extern const bool &g_bHookInstalled;
+// The function that held the slot when InstallHook last put CountReceive there. The link's own.
+extern const ReceiveHook &g_pfnSavedReceive;
 
 // Calls the saved function; counts an empty datagram against its sender and reports
 // EMPTY_DATAGRAM_RESULT zero bytes for it, and hands every other result back unchanged.
@@ -28,10 +28,11 @@ void RecordAttacker(int octet1, int octet2, int octet3, int octet4);
 
 void ClearAttackers();
 
-// Each prints its message only when it switches counting. InstallHook takes the slot over,
-// or, while CountReceive is still in the chain, makes it count again where it stands:
-// taking the slot again would make it call itself. RemoveHook gives the slot back, or
-// leaves CountReceive in the chain, forwarding only, while another hook sits above it.
+// The only way to switch counting; each prints its message only when it switches. InstallHook
+// takes the slot over, or, while CountReceive is still in the chain and the hook above still
+// calls it, makes it count again where it stands: taking the slot again would make it call
+// itself. RemoveHook gives the slot back, or leaves CountReceive in the chain, forwarding
+// only, while another hook sits above it.
 void InstallHook();
 void RemoveHook();
 

@@ -52,7 +52,7 @@ bool Mirewatch::Unload(char *error, size_t maxlength)
 	// Removed earlier beneath another hook, CountReceive may hold the slot by now. If it is
 	// still in the chain, its code must outlive the host's unload of the library; when
 	// nothing can keep the library in memory, the plugin stays loaded, forwarding only.
-	if (!g_HookLink.PrepareUnload(MIREWATCH_NAME, UNKEPT_LIBRARY_STAYS_LOADED))
+	if (g_HookLink.PrepareUnload(MIREWATCH_NAME, UNKEPT_LIBRARY_STAYS_LOADED) == RECEIVE_CHAIN_STAYS_LOADED)
 	{
 		if (error != nullptr && maxlength > 0)
 			snprintf(error, maxlength, "another receive hook above it still calls it");

@@ -398,6 +398,8 @@ TEST_F(HookSwitchTest, InstalledWhileStillInTheChainCountsWhereItStands)
 {
 	g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
 	RemoveHook();
+	Play({{40, {10, 0, 0, 2}, 1}});
+	EXPECT_EQ(EngineReceive(), 40); // the hook above still calls it
 	InstallHook();
 	EXPECT_EQ(ReadReceiveSlot(), &AboveReceive);
 	EXPECT_EQ(g_pfnSavedReceive, &scripted_receive::Base);

@@ -49,7 +49,7 @@ TEST(QuenchlineUnloadPin, WithoutAPinTheLibraryIsHeldOrTheSlotIsGivenBackWithOne
 	const PinStep steps[] = {
 		{false, false, 1, 1, "base", false, false,
 			"Quenchline: its library cannot be kept in memory beneath another receive hook; the receive slot goes "
-			"back to the function Quenchline replaced, without the hooks above it\n"},
+			"back to the function it replaced, without the hooks above it\n"},
 		{false, true, 2, 2, "above", true, true,
 			"Quenchline: the system refused to pin its library; a reference of its own keeps it in memory\n"},
 		{false, false, 2, 2, "above", true, true, ""},
@@ -58,7 +58,7 @@ TEST(QuenchlineUnloadPin, WithoutAPinTheLibraryIsHeldOrTheSlotIsGivenBackWithOne
 	{
 		SCOPED_TRACE(step.pins);
 		GiveBackReceiveSlot(ReceiveScript::Receive);
-		InstallFilter();
+		EXPECT_EQ(g_FilterLink.Enable(), RECEIVE_CHAIN_OK);
 		g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
 		LibraryPinSeam::pinWorks = step.pinWorks;
 		LibraryPinSeam::holdWorks = step.holdWorks;
@@ -86,10 +86,8 @@ TEST(QuenchlineUnloadPin, WithoutAPinTheLibraryIsHeldOrTheSlotIsGivenBackWithOne
 		EXPECT_EQ(Slot(), "base");
 		EXPECT_FALSE(g_FilterLink.IsInChain());
 	}
+	g_FilterLink.ForceOut();
 	*g_pVCR = savedTable;
-	g_pfnSavedReceive = nullptr;
-	g_bFilterActive = false;
-	g_bFilterTransparent = false;
 	LibraryPinSeam::Reset();
 }
 } // namespace
