@@ -13,7 +13,7 @@ const char *ReceiveChainStatusText(ReceiveChainStatus eStatus)
 	case RECEIVE_CHAIN_ALREADY_DISABLED:
 		return "already switched off";
 	case RECEIVE_CHAIN_BENEATH_ANOTHER_HOOK:
-		return "beneath another receive hook, which calls it";
+		return "beneath another receive hook";
 	case RECEIVE_CHAIN_CHECKING:
 		return "holds the receive slot to find out whether the hook it found there still calls it";
 	case RECEIVE_CHAIN_LIBRARY_PINNED:

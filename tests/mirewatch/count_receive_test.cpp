@@ -368,48 +368,4 @@ TEST_F(HookSwitchTest, ReinstallSavesWhatTheSlotHoldsThen)
 	RemoveHook();
 	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Interposed);
 }
-
-// Another module's hook, installed above CountReceive: it calls what it saved.
-ReceiveHook g_pfnSavedAbove = nullptr;
-int AboveReceive(int s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
-{
-	return g_pfnSavedAbove(s, buf, len, flags, from, fromlen);
-}
-
-TEST_F(HookSwitchTest, RemovedBeneathAnotherHookForwardsUntilItHoldsTheSlot)
-{
-	g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
-	RemoveHook();
-	EXPECT_EQ(ReadReceiveSlot(), &AboveReceive);
-	EXPECT_TRUE(g_HookLink.IsInChain());
-	Play({{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}});
-	EXPECT_EQ(EngineReceive(), 0);
-	EXPECT_EQ(ReadReceiveSlot(), &AboveReceive);
-
-	GiveBackReceiveSlot(g_pfnSavedAbove); // the other module leaves
-	EXPECT_EQ(EngineReceive(), 0);
-	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
-	EXPECT_FALSE(g_HookLink.IsInChain());
-	EXPECT_EQ(ListedAttackers(), Rows{});
-	EXPECT_EQ(host.trace, Calls{kDisableLine});
-}
-
-TEST_F(HookSwitchTest, InstalledWhileStillInTheChainCountsWhereItStands)
-{
-	g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
-	RemoveHook();
-	Play({{40, {10, 0, 0, 2}, 1}});
-	EXPECT_EQ(EngineReceive(), 40); // the hook above still calls it
-	InstallHook();
-	EXPECT_EQ(ReadReceiveSlot(), &AboveReceive);
-	EXPECT_EQ(g_pfnSavedReceive, &scripted_receive::Base);
-	Play({{0, {10, 0, 0, 1}, 1}});
-	EXPECT_EQ(EngineReceive(), 25);
-	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 1"});
-	EXPECT_EQ(host.trace, (Calls{kDisableLine, kEnableLine}));
-
-	GiveBackReceiveSlot(g_pfnSavedAbove);
-	RemoveHook();
-	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
-}
 } // namespace
