@@ -2,8 +2,6 @@
 
 #include "attacker_list.h"
 #include "count_receive.h"
-#include "metamod/ISmmAPI.h"
-#include "mirewatch_mm.h"
 
 constinit CReceiveChainLink g_HookLink(CountReceive, CheckingReceive<g_HookLink>);
 constinit const bool &g_bHookInstalled = g_HookLink.IsEnabled();
@@ -36,7 +34,7 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 	// told of.
 	if (from != nullptr)
 	{
-		const unsigned char *pAddress = reinterpret_cast<const unsigned char *>(from) + SENDER_ADDRESS_OFFSET;
+		const unsigned char *pAddress = SenderAddressBytes(from);
 		RecordAttacker(pAddress[0], pAddress[1], pAddress[2], pAddress[3]);
 	}
 	return ReportEmptyDatagram(buf, len);
@@ -50,21 +48,4 @@ void RecordAttacker(int octet1, int octet2, int octet3, int octet4)
 void ClearAttackers()
 {
 	g_AttackerList.Clear();
-}
-
-void PrintHookState()
-{
-	g_pHostApi->ConPrint(g_bHookInstalled ? "[-] Mirewatch - Enable\n" : "[-] Mirewatch - Disable\n");
-}
-
-void InstallHook()
-{
-	if (g_HookLink.Enable() != RECEIVE_CHAIN_ALREADY_ENABLED)
-		PrintHookState();
-}
-
-void RemoveHook()
-{
-	if (g_HookLink.Disable() != RECEIVE_CHAIN_ALREADY_DISABLED)
-		PrintHookState();
 }

@@ -1,5 +1,6 @@
-// The receive function that counts empty datagrams per sender, and switching it in and
-// out of the engine's receive slot.
+// The receive function that counts empty datagrams per sender, its link in the receive
+// chain, and the list it counts in. It knows nothing of the host: console_items.h switches
+// it and prints.
 #ifndef MIREWATCH_COUNT_RECEIVE_H
 #define MIREWATCH_COUNT_RECEIVE_H
 
@@ -27,16 +28,5 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4);
 
 void ClearAttackers();
-
-// The only way to switch counting; each prints its message only when it switches. InstallHook
-// takes the slot over, or, while CountReceive is still in the chain and the hook above still
-// calls it, makes it count again where it stands: taking the slot again would make it call
-// itself. RemoveHook gives the slot back, or leaves CountReceive in the chain, forwarding
-// only, while another hook sits above it.
-void InstallHook();
-void RemoveHook();
-
-// Prints the hook's state in the words InstallHook and RemoveHook use.
-void PrintHookState();
 
 #endif // MIREWATCH_COUNT_RECEIVE_H

@@ -7,6 +7,8 @@
 #include "platform.h"
 
 #define INTERFACEVERSION_ISERVERPLUGINCALLBACKS "ISERVERPLUGINCALLBACKS002"
+// The engine's helpers for server plugins, asked for by name only.
+#define INTERFACEVERSION_ISERVERPLUGINHELPERS "ISERVERPLUGINHELPERS001"
 
 // What a plugin tells the engine after a client-related callback.
 typedef enum

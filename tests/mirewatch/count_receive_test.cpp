@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console_handlers.h"
+#include "console_items.h"
 #include "counter_fixture.h"
 #include "heap_statistics.h"
 #include "refusing_mem_alloc.h"

@@ -18,7 +18,7 @@ int g_nSwallowedInReceiveLoop = 0;
 unsigned int SenderAddress(const struct sockaddr *from)
 {
 	unsigned int ip;
-	memcpy(&ip, reinterpret_cast<const char *>(from) + SENDER_ADDRESS_OFFSET, SENDER_ADDRESS_SIZE);
+	memcpy(&ip, SenderAddressBytes(from), SENDER_ADDRESS_SIZE);
 	return ip;
 }
 

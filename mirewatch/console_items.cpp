@@ -1,11 +1,40 @@
+#include <new>
 #include <string.h>
 
 #include "attacker_list.h"
-#include "console_handlers.h"
+#include "console_items.h"
 #include "count_receive.h"
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
 #include "tier1/convar.h"
+#include "version.h"
+
+void CreateConsoleItems()
+{
+	new (std::nothrow)
+		ConVar("mire_version", MIREWATCH_VERSION, FCVAR_SPONLY | FCVAR_NOTIFY | FCVAR_REPLICATED, "Mirewatch Version");
+	new (std::nothrow) ConCommand("mire_status", PrintStatus, "", FCVAR_NONE);
+	// Its default does not run OnEnableChanged: the hook is in place already.
+	new (std::nothrow) ConVar(
+		"mire_enable", "1", FCVAR_NONE, "   1 = Enable Mirewatch (default), 0 = Disable Mirewatch", OnEnableChanged);
+}
+
+void InstallHook()
+{
+	if (g_HookLink.Enable() != RECEIVE_CHAIN_ALREADY_ENABLED)
+		PrintHookState();
+}
+
+void RemoveHook()
+{
+	if (g_HookLink.Disable() != RECEIVE_CHAIN_ALREADY_DISABLED)
+		PrintHookState();
+}
+
+void PrintHookState()
+{
+	g_pHostApi->ConPrint(g_bHookInstalled ? "[-] Mirewatch - Enable\n" : "[-] Mirewatch - Disable\n");
+}
 
 void OnEnableChanged(ConVar *var, const char *pOldString)
 {
