@@ -36,8 +36,10 @@
 
 #include "receive_slot.h"
 
-// What a link's operation did, in the manner of a hooking library's status codes.
-enum [[nodiscard]] ReceiveChainStatus{
+// What a link's operation did, in the manner of a hooking library's status codes. Every
+// operation that returns one is [[nodiscard]].
+enum ReceiveChainStatus
+{
 	// Enable: the link took the slot over. Disable: it gave the slot back. PrepareUnload: it
 	// is out of the chain and the library may go.
 	RECEIVE_CHAIN_OK,
@@ -57,7 +59,8 @@ enum [[nodiscard]] ReceiveChainStatus{
 	// function the link replaced, taking the hooks above out of the receive path.
 	RECEIVE_CHAIN_SLOT_TAKEN_BACK,
 	// PrepareUnload: nothing could keep the library in memory; the module must stay loaded.
-	RECEIVE_CHAIN_STAYS_LOADED};
+	RECEIVE_CHAIN_STAYS_LOADED
+};
 
 // The status as a short text without a line end, for warnings and error texts.
 const char *ReceiveChainStatusText(ReceiveChainStatus eStatus);
@@ -103,12 +106,12 @@ public:
 	// and takes the slot over, unless the slot holds its own function already (it must never
 	// save, and call, itself). Still in the chain it works again where it stands when it is on
 	// top or the hook above still calls it, and checks when that is not known.
-	ReceiveChainStatus Enable();
+	[[nodiscard]] ReceiveChainStatus Enable();
 
 	// Switches the link off: gives the slot back while it holds the module's function, leaves
 	// the chain when nothing leads to it any more, and otherwise stays in the chain,
 	// transparent.
-	ReceiveChainStatus Disable();
+	[[nodiscard]] ReceiveChainStatus Disable();
 
 	// The receive function of a transparent link: leaves if on top, or notes the call of the
 	// checked hook, and calls the saved function with the six arguments.
@@ -127,7 +130,7 @@ public:
 	// the host's unload, so the library is pinned (library_pin.h); when that fails, one Warning
 	// naming pModuleName says so and the choice decides: the slot goes back, or the module
 	// stays loaded.
-	ReceiveChainStatus PrepareUnload(const char *pModuleName, UnkeptLibraryChoice eChoice);
+	[[nodiscard]] ReceiveChainStatus PrepareUnload(const char *pModuleName, UnkeptLibraryChoice eChoice);
 
 private:
 	// The checking function, not checking, found on top: the slot goes back to its bridge.
