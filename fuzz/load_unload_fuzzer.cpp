@@ -315,6 +315,13 @@ private:
 		Require(result == (swallowed ? 40 : 0),
 			"the receive returned " + std::to_string(result) + " through " + Shown(model));
 		Require(g_OffenderRegistry.BlockedPackets() - totalBefore == (swallowed ? 1 : 0), "the swallowed count");
+		if (swallowed)
+		{
+			// The engine's receive loop goes on until nothing is waiting, which ends it and
+			// starts the filter's budget over.
+			ReceiveScript::Play({{-1}});
+			Require(ReceiveCall().Through(FilterReceive) == -1, "the receive loop ends");
+		}
 	}
 
 	static void Check(const Model &model)
