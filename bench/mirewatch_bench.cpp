@@ -25,9 +25,9 @@ int CallCounter()
 // As InstallHook leaves things, without its console message; the list empty.
 void InstallCounter()
 {
-	g_pfnSavedReceive = ScriptedReceive;
-	g_bHookInstalled = true;
-	g_bHookTransparent = false;
+	g_HookLink.ForceOut();
+	GiveBackReceiveSlot(ScriptedReceive);
+	static_cast<void>(g_HookLink.Enable());
 	ClearAttackers();
 }
 

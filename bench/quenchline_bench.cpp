@@ -29,7 +29,9 @@ void Prepare(std::uint32_t count, std::vector<std::uint32_t> visits)
 {
 	qln_enable.SetValue("1");
 	qln_log.SetValue("0");
-	g_pfnSavedReceive = ScriptedReceive;
+	g_FilterLink.ForceOut();
+	GiveBackReceiveSlot(ScriptedReceive);
+	static_cast<void>(g_FilterLink.Enable());
 	g_OffenderRegistry.Clear();
 	UseScript(AllSenders(count), static_cast<int>(count));
 	CallFilter();

@@ -2,61 +2,193 @@
 #include "receive_chain_link.h"
 #include "tier0/dbg.h"
 
-bool CReceiveChainLink::Enable()
+const char *ReceiveChainStatusText(ReceiveChainStatus eStatus)
 {
-	if (m_bActive)
-		return false;
-	if (!m_bTransparent && ReadReceiveSlot() != m_pfnOwn)
-		m_pfnSaved = TakeOverReceiveSlot(m_pfnOwn);
-	m_bTransparent = false;
-	m_bActive = true;
-	return true;
+	switch (eStatus)
+	{
+	case RECEIVE_CHAIN_OK:
+		return "done";
+	case RECEIVE_CHAIN_ALREADY_ENABLED:
+		return "already switched on";
+	case RECEIVE_CHAIN_ALREADY_DISABLED:
+		return "already switched off";
+	case RECEIVE_CHAIN_BENEATH_ANOTHER_HOOK:
+		return "beneath another receive hook";
+	case RECEIVE_CHAIN_CHECKING:
+		return "holds the receive slot to find out whether the hook it found there still calls it";
+	case RECEIVE_CHAIN_LIBRARY_PINNED:
+		return "beneath another receive hook; its library stays in memory";
+	case RECEIVE_CHAIN_SLOT_TAKEN_BACK:
+		return "its library cannot be kept in memory beneath another receive hook; the receive slot goes back to the "
+			   "function it replaced, without the hooks above it";
+	case RECEIVE_CHAIN_STAYS_LOADED:
+		return "its library cannot be kept in memory beneath another receive hook; it stays loaded";
+	}
+	return "unknown status";
 }
 
-bool CReceiveChainLink::Disable()
+bool CReceiveChainLink::IsKnownOutOfReceivePath() const
 {
-	if (!m_bActive)
-		return false;
-	m_bActive = false;
-	m_bTransparent = true;
-	LeaveIfOnTop();
-	return true;
+	return m_bEnabled && !m_bTransparent && ReadReceiveSlot() == m_pfnSaved;
 }
 
-bool CReceiveChainLink::LeaveIfOnTop()
+ReceiveChainStatus CReceiveChainLink::Enable()
 {
-	if (m_bTransparent && GiveBackReceiveSlotIfOnTop(m_pfnOwn, m_pfnSaved))
+	if (m_bEnabled)
+		return RECEIVE_CHAIN_ALREADY_ENABLED;
+	m_bEnabled = true;
+	LeaveBridgeIfOnTop();
+	const ReceiveHook pfnSlot = ReadReceiveSlot();
+	if (!m_bInChain || pfnSlot == m_pfnSaved)
+	{
+		if (pfnSlot != m_pfnOwn)
+			m_pfnSaved = TakeOverReceiveSlot(m_pfnOwn);
+		m_bInChain = true;
 		m_bTransparent = false;
-	return IsInChain();
+		return RECEIVE_CHAIN_OK;
+	}
+	if (pfnSlot == m_pfnOwn)
+	{
+		m_bTransparent = false;
+		return RECEIVE_CHAIN_OK;
+	}
+	// With the checking function in another hook's hands it cannot check again: it works
+	// where it stands, as it did before the check.
+	if (pfnSlot == m_pfnSlotAtLastForward || m_pfnBridged != nullptr)
+	{
+		m_bTransparent = false;
+		return RECEIVE_CHAIN_BENEATH_ANOTHER_HOOK;
+	}
+	BeginCheck();
+	return RECEIVE_CHAIN_CHECKING;
+}
+
+ReceiveChainStatus CReceiveChainLink::Disable()
+{
+	if (!m_bEnabled)
+		return RECEIVE_CHAIN_ALREADY_DISABLED;
+	m_bEnabled = false;
+	if (m_bChecking)
+		CancelCheck();
+	m_bTransparent = true;
+	m_pfnSlotAtLastForward = nullptr;
+	LeaveIfUnreached();
+	return m_bInChain ? RECEIVE_CHAIN_BENEATH_ANOTHER_HOOK : RECEIVE_CHAIN_OK;
+}
+
+void CReceiveChainLink::LeaveBridgeIfOnTop()
+{
+	if (!m_bChecking && m_pfnBridged != nullptr && GiveBackReceiveSlotIfOnTop(m_pfnCheck, m_pfnBridged))
+		m_pfnBridged = nullptr;
+}
+
+void CReceiveChainLink::LeaveIfUnreached()
+{
+	LeaveBridgeIfOnTop();
+	if (!m_bInChain)
+		return;
+	const ReceiveHook pfnSlot = ReadReceiveSlot();
+	if (pfnSlot == m_pfnOwn)
+		GiveBackReceiveSlot(m_pfnSaved);
+	else if (pfnSlot != m_pfnSaved)
+		return;
+	m_bInChain = false;
+	m_bTransparent = false;
 }
 
 int CReceiveChainLink::ForwardWhileLeaving(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
+	if (m_bChecking)
+	{
+		// Called while the link calls the checked hook: that hook still calls it.
+		m_bCalledByChecked = m_bCalledByChecked || m_bInCheckedCall;
+		return m_pfnSaved(s, buf, len, flags, from, fromlen);
+	}
 	const ReceiveHook pfnSaved = m_pfnSaved;
-	LeaveIfOnTop();
+	m_pfnSlotAtLastForward = ReadReceiveSlot();
+	// On top, nothing above calls it any more.
+	if (GiveBackReceiveSlotIfOnTop(m_pfnOwn, m_pfnSaved))
+	{
+		m_bInChain = false;
+		m_bTransparent = false;
+	}
 	return pfnSaved(s, buf, len, flags, from, fromlen);
+}
+
+void CReceiveChainLink::BeginCheck()
+{
+	m_pfnBridged = TakeOverReceiveSlot(m_pfnCheck);
+	m_bChecking = true;
+	m_nCheckReceivesLeft = CHECK_RECEIVES;
+	m_bCalledByChecked = false;
+}
+
+int CReceiveChainLink::ForwardWhileChecking(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+{
+	// Bridging to nothing, it was forced out: it stands for the receive function.
+	const ReceiveHook pfnNext = m_pfnBridged != nullptr ? m_pfnBridged : m_pfnOwn;
+	if (!m_bChecking)
+	{
+		LeaveBridgeIfOnTop();
+		return pfnNext(s, buf, len, flags, from, fromlen);
+	}
+	m_bInCheckedCall = true;
+	const int result = pfnNext(s, buf, len, flags, from, fromlen);
+	m_bInCheckedCall = false;
+	if (m_bCalledByChecked)
+		EndCheck(true);
+	else if (--m_nCheckReceivesLeft == 0)
+		EndCheck(false);
+	return result;
+}
+
+void CReceiveChainLink::HandOverFromCheck(ReceiveHook pfnNext)
+{
+	m_bChecking = false;
+	m_pfnBridged = GiveBackReceiveSlotIfOnTop(m_pfnCheck, pfnNext) ? nullptr : pfnNext;
+}
+
+void CReceiveChainLink::EndCheck(bool bStillCalled)
+{
+	m_bTransparent = false;
+	if (bStillCalled)
+		HandOverFromCheck(m_pfnBridged);
+	else
+	{
+		m_pfnSaved = m_pfnBridged;
+		HandOverFromCheck(m_pfnOwn);
+	}
+}
+
+void CReceiveChainLink::CancelCheck()
+{
+	HandOverFromCheck(m_pfnBridged);
 }
 
 void CReceiveChainLink::ForceOut()
 {
 	GiveBackReceiveSlot(m_pfnSaved);
-	m_bActive = false;
+	m_pfnBridged = nullptr;
+	m_bChecking = false;
+	m_bInChain = false;
 	m_bTransparent = false;
+	m_bEnabled = false;
 }
 
-bool CReceiveChainLink::PrepareUnload(const char *pModuleName, UnkeptLibraryChoice eChoice)
+ReceiveChainStatus CReceiveChainLink::PrepareUnload(const char *pModuleName, UnkeptLibraryChoice eChoice)
 {
-	if (!LeaveIfOnTop() || PinOwnLibrary(pModuleName))
-		return true;
+	if (Disable() == RECEIVE_CHAIN_ALREADY_DISABLED)
+		LeaveIfUnreached();
+	if (!m_bInChain && m_pfnBridged == nullptr)
+		return RECEIVE_CHAIN_OK;
+	if (PinOwnLibrary(pModuleName))
+		return RECEIVE_CHAIN_LIBRARY_PINNED;
 	if (eChoice == UNKEPT_LIBRARY_STAYS_LOADED)
 	{
-		Warning(
-			"%s: its library cannot be kept in memory beneath another receive hook; it stays loaded\n", pModuleName);
-		return false;
+		Warning("%s: %s\n", pModuleName, ReceiveChainStatusText(RECEIVE_CHAIN_STAYS_LOADED));
+		return RECEIVE_CHAIN_STAYS_LOADED;
 	}
 	ForceOut();
-	Warning("%s: its library cannot be kept in memory beneath another receive hook; the receive slot goes back to "
-			"the function %s replaced, without the hooks above it\n",
-		pModuleName, pModuleName);
-	return true;
+	Warning("%s: %s\n", pModuleName, ReceiveChainStatusText(RECEIVE_CHAIN_SLOT_TAKEN_BACK));
+	return RECEIVE_CHAIN_SLOT_TAKEN_BACK;
 }

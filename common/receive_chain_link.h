@@ -3,24 +3,67 @@
 // it saved, and may leave in any order: a link beneath another hook cannot give the slot back
 // without taking that hook out with it, so it stays in the chain until it is on top again.
 //
-// The link keeps no state of its own: it works over three of the module's own names, the
-// function it saved and two flags, so that the receive function tests a module-wide flag:
+// Each module has one link, with static storage, that holds the whole state:
 //
-// | state        | active flag | transparent flag | the module's receive function      | status                                                    |
-// |--------------|-------------|------------------|------------------------------------|-----------------------------------------------------------|
-// | out of chain | false       | false            | not reached through the slot       | at load and after leaving; the library may go             |
-// | active       | true        | false            | does the module's work             | after Enable, until Disable                               |
-// | transparent  | false       | true             | ForwardWhileLeaving: forwards only | after Disable beneath another hook, until it is on top;   |
-// |              |             |                  |                                    | the library must stay in memory (PrepareUnload pins it)   |
+// | state        | in chain | transparent | the module's receive function      | when                                                    |
+// |--------------|----------|-------------|------------------------------------|---------------------------------------------------------|
+// | out of chain | false    | false       | not reached through the slot       | at load and after leaving; the library may go           |
+// | active       | true     | false       | does the module's work             | after Enable, until Disable                             |
+// | transparent  | true     | true        | ForwardWhileLeaving: forwards only | after Disable beneath another hook, until it is on top; |
+// |              |          |             |                                    | the library must stay in memory (PrepareUnload pins it) |
+// | checking     | true     | true        | ForwardWhileLeaving: forwards only | after Enable beneath a hook that may no longer call it, |
+// |              |          |             |                                    | for at most CHECK_RECEIVES receives                     |
 //
-// Enable makes the link active from any state; Disable leaves the chain when the link is on
-// top and goes transparent otherwise; a transparent link leaves by itself once a receive
-// finds it in the slot again. The two flags are never both set, so a receive function tests
-// one of them to know what to do.
+// The receive function tests one flag, IsTransparent, to know what to do.
+//
+// Another module may cut a link out of the receive path: one that gives the slot back by
+// writing what it saved whatever the slot holds (a hook beneath that leaves the old way, or a
+// host that puts the engine's own receive back over a module above). The active path pays
+// nothing to notice this; the link learns it where it costs nothing:
+// - the slot holding the function the link saved means nothing leads to the link any more;
+// - a transparent link notes in its own path each time a hook above calls it, so an Enable
+//   that finds the slot unchanged since knows the hook above still calls it;
+// - otherwise Enable checks: it puts the link's checking function (CheckingReceive) into the
+//   slot, which calls the hook it found there. When that hook calls the link's receive
+//   function within a few receives, it still calls it and gets the slot back, and the link
+//   works where it stood; when it does not, the link takes the slot as at a first load. The
+//   checking function is not the receive function, so that no other link mistakes the slot
+//   for holding the function it saved. A hook that takes the slot while the link checks
+//   saves the checking function, which then stays in the chain as a bridge to what it
+//   called, until a receive finds it on top.
 #ifndef COMMON_RECEIVE_CHAIN_LINK_H
 #define COMMON_RECEIVE_CHAIN_LINK_H
 
 #include "receive_slot.h"
+
+// What a link's operation did, in the manner of a hooking library's status codes. Every
+// operation that returns one is [[nodiscard]].
+enum ReceiveChainStatus
+{
+	// Enable: the link took the slot over. Disable: it gave the slot back. PrepareUnload: it
+	// is out of the chain and the library may go.
+	RECEIVE_CHAIN_OK,
+	// Enable: already switched on; nothing changed.
+	RECEIVE_CHAIN_ALREADY_ENABLED,
+	// Disable: already switched off; nothing changed.
+	RECEIVE_CHAIN_ALREADY_DISABLED,
+	// Enable: works again beneath the hook above, which still calls it. Disable: stays in the
+	// chain beneath that hook, forwarding only.
+	RECEIVE_CHAIN_BENEATH_ANOTHER_HOOK,
+	// Enable: the hook that held the slot may no longer call the link; the link holds the slot
+	// and finds out over the next receives.
+	RECEIVE_CHAIN_CHECKING,
+	// PrepareUnload: still in the chain; the library is kept in memory and may be unloaded.
+	RECEIVE_CHAIN_LIBRARY_PINNED,
+	// PrepareUnload: nothing could keep the library in memory; the slot went back to the
+	// function the link replaced, taking the hooks above out of the receive path.
+	RECEIVE_CHAIN_SLOT_TAKEN_BACK,
+	// PrepareUnload: nothing could keep the library in memory; the module must stay loaded.
+	RECEIVE_CHAIN_STAYS_LOADED
+};
+
+// The status as a short text without a line end, for warnings and error texts.
+const char *ReceiveChainStatusText(ReceiveChainStatus eStatus);
 
 // What a module does at unload when its library cannot be kept in memory beneath another
 // hook (PrepareUnload).
@@ -35,48 +78,99 @@ enum UnkeptLibraryChoice
 class CReceiveChainLink
 {
 public:
-	// pfnOwn is the module's receive function; the others are the module's own names for
-	// the function it replaced and the two flags of the table above.
-	constexpr CReceiveChainLink(ReceiveHook pfnOwn, ReceiveHook &pfnSaved, bool &bActive, bool &bTransparent)
-		: m_pfnOwn(pfnOwn), m_pfnSaved(pfnSaved), m_bActive(bActive), m_bTransparent(bTransparent)
+	// Receives an Enable that cannot tell whether the hook above still calls the link checks
+	// at most before it takes the slot as at a first load.
+	static const int CHECK_RECEIVES = 4;
+
+	// pfnOwn is the module's receive function, pfnCheck the link's CheckingReceive.
+	constexpr CReceiveChainLink(ReceiveHook pfnOwn, ReceiveHook pfnCheck)
+		: m_pfnOwn(pfnOwn), m_pfnCheck(pfnCheck), m_pfnSaved(nullptr), m_bInChain(false), m_bTransparent(false),
+		  m_bEnabled(false), m_pfnSlotAtLastForward(nullptr), m_pfnBridged(nullptr), m_bChecking(false),
+		  m_nCheckReceivesLeft(0), m_bInCheckedCall(false), m_bCalledByChecked(false)
 	{
 	}
 
-	bool IsInChain() const { return m_bActive || m_bTransparent; }
+	// The receive function's one test: while true, it hands the call to ForwardWhileLeaving.
+	bool IsTransparent() const { return m_bTransparent; }
 
-	// Makes the link active. Out of the chain it saves what the slot holds and takes the slot
-	// over, unless the slot holds its own function already (it must never save, and call,
-	// itself); in the chain it works again where it stands and keeps what it saved. Returns
-	// whether it was not active before.
-	bool Enable();
+	// What the link's receive function calls; null before the first Enable.
+	constexpr const ReceiveHook &SavedReceive() const { return m_pfnSaved; }
+	// Enable has acted and Disable has not since.
+	constexpr const bool &IsEnabled() const { return m_bEnabled; }
+	bool IsInChain() const { return m_bInChain; }
+	bool IsChecking() const { return m_bChecking; }
+	// Switched on, yet the slot holds what it saved: another module wrote over its function.
+	bool IsKnownOutOfReceivePath() const;
 
-	// Makes the link inactive: gives the slot back while it holds the module's function,
-	// otherwise stays in the chain, transparent. Returns whether it was active before.
-	bool Disable();
+	// Switches the link on. Out of the chain, or cut out of it, it saves what the slot holds
+	// and takes the slot over, unless the slot holds its own function already (it must never
+	// save, and call, itself). Still in the chain it works again where it stands when it is on
+	// top or the hook above still calls it, and checks when that is not known.
+	[[nodiscard]] ReceiveChainStatus Enable();
 
-	// A transparent link that finds its function in the slot gives the slot back and leaves
-	// the chain: nothing above calls it any more. Returns whether it is still in the chain.
-	bool LeaveIfOnTop();
+	// Switches the link off: gives the slot back while it holds the module's function, leaves
+	// the chain when nothing leads to it any more, and otherwise stays in the chain,
+	// transparent.
+	[[nodiscard]] ReceiveChainStatus Disable();
 
-	// The receive function of a transparent link: leaves if on top, then calls the saved
-	// function with the six arguments.
+	// The receive function of a transparent link: leaves if on top, or notes the call of the
+	// checked hook, and calls the saved function with the six arguments.
 	int ForwardWhileLeaving(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen);
+
+	// The checking function (CheckingReceive): calls the hook it checks, or bridges to, with
+	// the six arguments.
+	int ForwardWhileChecking(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen);
 
 	// Writes the saved function into the slot whatever it holds, taking any hook above out of
 	// the receive path with it, and leaves the chain.
 	void ForceOut();
 
-	// At the module's unload, once it is inactive: whether the library may go. Out of the
-	// chain it may. Still in the chain, its code must outlive the host's unload, so the library
-	// is pinned (library_pin.h); when that fails, one Warning naming pModuleName says so and
-	// the choice decides: the slot goes back (true) or the module stays loaded (false).
-	bool PrepareUnload(const char *pModuleName, UnkeptLibraryChoice eChoice);
+	// At the module's unload: switches the link off if it is still on, then decides whether
+	// the library may go. Out of the chain it may. Still in the chain, its code must outlive
+	// the host's unload, so the library is pinned (library_pin.h); when that fails, one Warning
+	// naming pModuleName says so and the choice decides: the slot goes back, or the module
+	// stays loaded.
+	[[nodiscard]] ReceiveChainStatus PrepareUnload(const char *pModuleName, UnkeptLibraryChoice eChoice);
 
 private:
+	// The checking function, not checking, found on top: the slot goes back to its bridge.
+	void LeaveBridgeIfOnTop();
+	// Leaves the chain when nothing leads to the link any more: it holds the slot (given back
+	// then) or the slot holds what it saved.
+	void LeaveIfUnreached();
+	void BeginCheck();
+	// Ends a check: the link works where it stood when the hook still called it, or takes the
+	// slot. Cancelled by Disable, the slot goes back to that hook.
+	void EndCheck(bool bStillCalled);
+	void CancelCheck();
+	// The checking function gives the slot to pfnNext while it holds the slot; otherwise it
+	// stays in the chain, bridging to pfnNext.
+	void HandOverFromCheck(ReceiveHook pfnNext);
+
 	const ReceiveHook m_pfnOwn;
-	ReceiveHook &m_pfnSaved;
-	bool &m_bActive;
-	bool &m_bTransparent;
+	const ReceiveHook m_pfnCheck;
+	ReceiveHook m_pfnSaved;
+	bool m_bInChain;
+	bool m_bTransparent;
+	bool m_bEnabled;
+	// What the slot held when a hook above last called the transparent link; null before.
+	ReceiveHook m_pfnSlotAtLastForward;
+	// What the checking function calls; null while it is in no hook's hands.
+	ReceiveHook m_pfnBridged;
+	// While checking: the receives left, whether a call of the checked hook is under way, and
+	// whether it called the link's receive function meanwhile.
+	bool m_bChecking;
+	int m_nCheckReceivesLeft;
+	bool m_bInCheckedCall;
+	bool m_bCalledByChecked;
 };
+
+// The checking function of the link given, one for each link: a module defines its link as
+//   constinit CReceiveChainLink g_Link(OwnReceive, CheckingReceive<g_Link>);
+template <CReceiveChainLink &Link>
+int CheckingReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+{
+	return Link.ForwardWhileChecking(s, buf, len, flags, from, fromlen);
+}
 
 #endif // COMMON_RECEIVE_CHAIN_LINK_H

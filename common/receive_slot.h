@@ -18,6 +18,12 @@ enum
 	SENDER_ADDRESS_SIZE = 4
 };
 
+// The sender's four address bytes in the record, in network order; the port is not among them.
+inline const unsigned char *SenderAddressBytes(const struct sockaddr *from)
+{
+	return reinterpret_cast<const unsigned char *>(from) + SENDER_ADDRESS_OFFSET;
+}
+
 inline ReceiveHook ReadReceiveSlot()
 {
 	return g_pVCR->Hook_recvfrom;

@@ -62,7 +62,9 @@ public:
 		std::filesystem::create_directories(LogFile().parent_path());
 		m_Engine.gameDir = m_GameDir.path.string();
 		g_pEngineServer = &m_Engine;
-		g_pfnSavedReceive = ReceiveScript::Receive;
+		// The filter as a load puts it over the engine's receive.
+		GiveBackReceiveSlot(ReceiveScript::Receive);
+		Require(g_FilterLink.Enable() == RECEIVE_CHAIN_OK, "the filter takes the slot");
 		qln_log.SetValue("1");
 	}
 

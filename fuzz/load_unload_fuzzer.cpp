@@ -167,9 +167,8 @@ private:
 		g_Cvar.registered.clear();
 		// A fresh library: nothing pinned, nothing in the chain.
 		LibraryPinSeam::Reset();
+		g_FilterLink.ForceOut();
 		GiveBackReceiveSlot(ReceiveScript::Receive);
-		g_pfnSavedReceive = nullptr;
-		g_bFilterActive = g_bFilterTransparent = false;
 		g_pfnSavedByOther = nullptr;
 		g_bOtherInChain = g_bOtherLeaving = false;
 		qln_enable.SetValue("1");
@@ -221,6 +220,16 @@ private:
 		model.qLoaded = model.qActive = true;
 		if (!model.InChain(QUENCHLINE))
 			model.chain.insert(model.chain.begin(), QUENCHLINE);
+		else if (g_FilterLink.IsChecking())
+		{
+			// Reloaded beneath the other module with no receive since: the filter holds the
+			// slot for the next receive, which shows the other module still calls it, and
+			// then works where it stands.
+			Require(ReadReceiveSlot() == &CheckingReceive<g_FilterLink>, "a checking filter holds the slot");
+			ReceiveScript::Play({{-1}});
+			ReceiveCall().Through(ReadReceiveSlot());
+			Require(!g_FilterLink.IsChecking(), "one receive ends the check");
+		}
 	}
 
 	void Unload(Model &model)
@@ -309,6 +318,13 @@ private:
 		Require(result == (swallowed ? 40 : 0),
 			"the receive returned " + std::to_string(result) + " through " + Shown(model));
 		Require(g_OffenderRegistry.BlockedPackets() - totalBefore == (swallowed ? 1 : 0), "the swallowed count");
+		if (swallowed)
+		{
+			// The engine's receive loop goes on until nothing is waiting, which ends it and
+			// starts the filter's budget over.
+			ReceiveScript::Play({{-1}});
+			Require(ReceiveCall().Through(FilterReceive) == -1, "the receive loop ends");
+		}
 	}
 
 	static void Check(const Model &model)

@@ -4,6 +4,7 @@
 #include "attacker_list.h"
 #include "platform.h"
 #include "tier0/memalloc.h"
+#include "wrapping_counter.h"
 
 AttackerList g_AttackerList;
 
@@ -120,11 +121,11 @@ void AttackerList::Count(const Waiting &datagram)
 	if (AttackerRecord *pRecord = Lookup(datagram.address, datagram.hash))
 	{
 		// Wraps past the largest int, in unsigned arithmetic where that is defined.
-		pRecord->packets = int(uint32_t(pRecord->packets) + 1u);
+		pRecord->packets = IncrementWrapping(pRecord->packets);
 		return;
 	}
 	if (!Insert(datagram.address, datagram.hash))
-		m_nUnrecorded = int(uint32_t(m_nUnrecorded) + 1u);
+		m_nUnrecorded = IncrementWrapping(m_nUnrecorded);
 }
 
 // Doubles a table that one more record would fill beyond three quarters. A table holds a

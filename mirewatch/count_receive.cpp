@@ -2,13 +2,10 @@
 
 #include "attacker_list.h"
 #include "count_receive.h"
-#include "metamod/ISmmAPI.h"
-#include "mirewatch_mm.h"
 
-bool g_bHookInstalled = false;
-bool g_bHookTransparent = false;
-ReceiveHook g_pfnSavedReceive = nullptr;
-CReceiveChainLink g_HookLink(CountReceive, g_pfnSavedReceive, g_bHookInstalled, g_bHookTransparent);
+constinit CReceiveChainLink g_HookLink(CountReceive, CheckingReceive<g_HookLink>);
+constinit const bool &g_bHookInstalled = g_HookLink.IsEnabled();
+constinit const ReceiveHook &g_pfnSavedReceive = g_HookLink.SavedReceive();
 
 namespace
 {
@@ -27,7 +24,7 @@ int ReportEmptyDatagram(char *buf, int len)
 
 int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
-	if (!g_bHookInstalled)
+	if (g_HookLink.IsTransparent())
 		return g_HookLink.ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
 	const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 	if (result != 0)
@@ -37,7 +34,7 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 	// told of.
 	if (from != nullptr)
 	{
-		const unsigned char *pAddress = reinterpret_cast<const unsigned char *>(from) + SENDER_ADDRESS_OFFSET;
+		const unsigned char *pAddress = SenderAddressBytes(from);
 		RecordAttacker(pAddress[0], pAddress[1], pAddress[2], pAddress[3]);
 	}
 	return ReportEmptyDatagram(buf, len);
@@ -51,21 +48,4 @@ void RecordAttacker(int octet1, int octet2, int octet3, int octet4)
 void ClearAttackers()
 {
 	g_AttackerList.Clear();
-}
-
-void PrintHookState()
-{
-	g_pHostApi->ConPrint(g_bHookInstalled ? "[-] Mirewatch - Enable\n" : "[-] Mirewatch - Disable\n");
-}
-
-void InstallHook()
-{
-	if (g_HookLink.Enable())
-		PrintHookState();
-}
-
-void RemoveHook()
-{
-	if (g_HookLink.Disable())
-		PrintHookState();
 }

@@ -1,5 +1,6 @@
-// The receive function that counts empty datagrams per sender, and switching it in and
-// out of the engine's receive slot.
+// The receive function that counts empty datagrams per sender, its link in the receive
+// chain, and the list it counts in. It knows nothing of the host: console_items.h switches
+// it and prints.
 #ifndef MIREWATCH_COUNT_RECEIVE_H
 #define MIREWATCH_COUNT_RECEIVE_H
 
@@ -9,14 +10,14 @@
 // its buffer (fewer in a shorter buffer).
 const int EMPTY_DATAGRAM_RESULT = 25;
 
-// CountReceive counts: InstallHook has acted and RemoveHook has not since.
-extern bool g_bHookInstalled;
-// Removed while another hook sat above, CountReceive stays in the receive chain, only
-// forwarding to the saved function, until a receive or the plugin's unload finds it in the slot.
-extern bool g_bHookTransparent;
-extern ReceiveHook g_pfnSavedReceive;
-// CountReceive's link in the receive chain (receive_chain_link.h), over the names above.
+// CountReceive's link in the receive chain (receive_chain_link.h). Removed while another
+// hook sits above, CountReceive stays in the chain, only forwarding to the saved function,
+// until a receive or the plugin's unload finds it in the slot.
 extern CReceiveChainLink g_HookLink;
+// CountReceive counts: InstallHook has acted and RemoveHook has not since. The link's own.
+extern const bool &g_bHookInstalled;
+// The function that held the slot when InstallHook last put CountReceive there. The link's own.
+extern const ReceiveHook &g_pfnSavedReceive;
 
 // Calls the saved function; counts an empty datagram against its sender and reports
 // EMPTY_DATAGRAM_RESULT zero bytes for it, and hands every other result back unchanged.
@@ -27,15 +28,5 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4);
 
 void ClearAttackers();
-
-// Each prints its message only when it switches counting. InstallHook takes the slot over,
-// or, while CountReceive is still in the chain, makes it count again where it stands:
-// taking the slot again would make it call itself. RemoveHook gives the slot back, or
-// leaves CountReceive in the chain, forwarding only, while another hook sits above it.
-void InstallHook();
-void RemoveHook();
-
-// Prints the hook's state in the words InstallHook and RemoveHook use.
-void PrintHookState();
 
 #endif // MIREWATCH_COUNT_RECEIVE_H

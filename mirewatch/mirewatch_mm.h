@@ -4,6 +4,7 @@
 
 #include "metamod/ISmmPlugin.h"
 #include "tier1/convar.h"
+#include "version.h"
 
 class Mirewatch : public ISmmPlugin, public IConCommandBaseAccessor
 {
@@ -14,14 +15,15 @@ public:
 	bool SDK_THISCALL Unload(char *error, size_t maxlength) override;
 	bool SDK_THISCALL Pause(char *error, size_t maxlength) override;
 	bool SDK_THISCALL Unpause(char *error, size_t maxlength) override;
-	const char *SDK_THISCALL GetAuthor() override;
-	const char *SDK_THISCALL GetName() override;
-	const char *SDK_THISCALL GetDescription() override;
-	const char *SDK_THISCALL GetURL() override;
-	const char *SDK_THISCALL GetLicense() override;
-	const char *SDK_THISCALL GetVersion() override;
-	const char *SDK_THISCALL GetDate() override;
-	const char *SDK_THISCALL GetLogTag() override;
+	// What Metamod:Source lists about the plugin; its license is the page at its URL.
+	const char *SDK_THISCALL GetAuthor() override { return MIREWATCH_AUTHOR; }
+	const char *SDK_THISCALL GetName() override { return MIREWATCH_NAME; }
+	const char *SDK_THISCALL GetDescription() override { return MIREWATCH_DESCRIPTION; }
+	const char *SDK_THISCALL GetURL() override { return MIREWATCH_URL; }
+	const char *SDK_THISCALL GetLicense() override { return MIREWATCH_URL; }
+	const char *SDK_THISCALL GetVersion() override { return MIREWATCH_VERSION; }
+	const char *SDK_THISCALL GetDate() override { return MIREWATCH_DATE; }
+	const char *SDK_THISCALL GetLogTag() override { return MIREWATCH_LOG_TAG; }
 	void SDK_THISCALL AllPluginsLoaded() override;
 
 	// Hands each console item to the host on behalf of g_Mirewatch.

@@ -1,6 +1,8 @@
+#include <cwchar>
 #include <fcntl.h>
 #include <filesystem>
 #include <io.h>
+#include <vector>
 
 #include <windows.h>
 
@@ -17,10 +19,11 @@ bool NamesADevice(const std::wstring &path)
 	const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
 	if (length == 0)
 		return false;
-	std::wstring full(length, L'\0');
+	// A vector, not a wstring: GCC 12 at -O3 warns falsely on freeing a short wstring here.
+	std::vector<wchar_t> full(length, L'\0');
 	if (GetFullPathNameW(path.c_str(), length, full.data(), nullptr) == 0)
 		return false;
-	return full.rfind(L"\\\\.\\", 0) == 0;
+	return std::wcsncmp(full.data(), L"\\\\.\\", 4) == 0;
 }
 } // namespace
 

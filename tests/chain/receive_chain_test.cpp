@@ -46,9 +46,12 @@ protected:
 	void LoadQuenchline()
 	{
 		ASSERT_TRUE(m_Quenchline->Load());
-		// A load that re-activates the filter where it stands leaves the slot alone.
+		// A load that re-activates the filter where it stands leaves the slot alone; one that
+		// checks first puts the filter's checking function there.
 		if (m_pfnFilter == nullptr)
 			m_pfnFilter = ReadReceiveSlot();
+		else if (SlotOwner() == "unknown")
+			m_pfnFilterCheck = ReadReceiveSlot();
 		Note("quenchline loaded");
 	}
 
@@ -106,6 +109,8 @@ protected:
 			return "base";
 		if (pfn == m_pfnFilter)
 			return "quenchline";
+		if (pfn == m_pfnFilterCheck)
+			return "quenchline checking";
 		if (pfn == m_pfnCounter)
 			return "mirewatch";
 		return "unknown";
@@ -116,6 +121,7 @@ protected:
 	std::optional<MirewatchLibrary> m_Mirewatch;
 	RecordingHost m_Host;
 	ReceiveHook m_pfnFilter = nullptr;
+	ReceiveHook m_pfnFilterCheck = nullptr;
 	ReceiveHook m_pfnCounter = nullptr;
 	Trace m_Trace;
 };
@@ -163,7 +169,7 @@ TEST_F(ReceiveChain, QuenchlineOverMirewatchGetsEmptyDatagramsAsTwentyFive)
 
 // Out of the reverse order, or switched off beneath the other module, a module stays in the
 // chain passing everything through until a receive finds it in the slot; loaded or switched
-// on again meanwhile, it works where it stands.
+// on again meanwhile, it works where it stands once it knows the module above still calls it.
 struct OutOfOrderCase
 {
 	const char *label;
@@ -221,10 +227,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReceiveChainOutOfOrder,
 				"receive 25, base x1, slot quenchline", "quenchline unloaded, slot mirewatch",
 				"mirewatch unloaded, slot base", "receive 0, base x1, slot base"}},
 		OutOfOrderCase{"QuenchlineReloadedBeneathMirewatchFiltersWhereItStands",
-			{"Qi", "Mi", "Qr", "Qi", "rx", "Mr", "Qr", "rx"},
+			{"Qi", "Mi", "Qr", "rx", "Qi", "rx", "Mr", "Qr", "rx"},
 			{"quenchline loaded, slot quenchline", "mirewatch loaded, slot mirewatch",
-				"quenchline unloaded, slot mirewatch", "quenchline loaded, slot mirewatch",
-				"receive -1, base x3, slot mirewatch", "mirewatch unloaded, slot quenchline",
-				"quenchline unloaded, slot base", "receive 0, base x1, slot base"}}),
+				"quenchline unloaded, slot mirewatch", "receive 25, base x1, slot mirewatch",
+				"quenchline loaded, slot mirewatch", "receive -1, base x3, slot mirewatch",
+				"mirewatch unloaded, slot quenchline", "quenchline unloaded, slot base",
+				"receive 0, base x1, slot base"}},
+		// No receive since the unload shows whether mirewatch still calls it: quenchline
+		// holds the slot for a receive, finds itself called again and goes back beneath.
+		OutOfOrderCase{"QuenchlineReloadedAtOnceBeneathMirewatchChecksFirst",
+			{"Qi", "Mi", "Qr", "Qi", "rx", "rx", "Mr", "Qr", "rx"},
+			{"quenchline loaded, slot quenchline", "mirewatch loaded, slot mirewatch",
+				"quenchline unloaded, slot mirewatch", "quenchline loaded, slot quenchline checking",
+				"receive 25, base x1, slot mirewatch", "receive -1, base x3, slot mirewatch",
+				"mirewatch unloaded, slot quenchline", "quenchline unloaded, slot base",
+				"receive 0, base x1, slot base"}}),
 	[](const testing::TestParamInfo<OutOfOrderCase> &param) { return std::string(param.param.label); });
 } // namespace

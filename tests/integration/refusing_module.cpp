@@ -1,7 +1,9 @@
 // Misbehaving modules for the hosts' defences. Built twice:
 // - refusing_module: its server plugin and its Metamod plugin both refuse to load;
 // - slot_keeping_module (KEEPS_RECEIVE_SLOT): its server plugin takes the receive slot and
-//   leaves its own function there when it is unloaded.
+//   leaves its own function there when it is unloaded;
+// - slot_writing_module (WRITES_RECEIVE_SLOT): its server plugin takes the receive slot and,
+//   when it is unloaded, writes back what it saved whatever the slot holds, the old way.
 #include <cstdio>
 #include <cstring>
 
@@ -11,7 +13,7 @@
 
 namespace
 {
-#if defined(KEEPS_RECEIVE_SLOT)
+#if defined(KEEPS_RECEIVE_SLOT) || defined(WRITES_RECEIVE_SLOT)
 ReceiveHook s_pfnSaved = nullptr;
 
 int ForwardReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
@@ -24,12 +26,22 @@ bool LoadServerPlugin()
 	s_pfnSaved = TakeOverReceiveSlot(ForwardReceive);
 	return true;
 }
+#if defined(WRITES_RECEIVE_SLOT)
+void UnloadServerPlugin()
+{
+	GiveBackReceiveSlot(s_pfnSaved);
+}
+const char *const kDescription = "Writes the receive slot back";
+#else
+void UnloadServerPlugin() {}
 const char *const kDescription = "Keeps the receive slot";
+#endif
 #else
 bool LoadServerPlugin()
 {
 	return false;
 }
+void UnloadServerPlugin() {}
 const char *const kDescription = "Refusing";
 #endif
 
@@ -37,7 +49,7 @@ class RefusingServerPlugin : public IServerPluginCallbacks
 {
 public:
 	bool SDK_THISCALL Load(CreateInterfaceFn, CreateInterfaceFn) override { return LoadServerPlugin(); }
-	void SDK_THISCALL Unload() override {}
+	void SDK_THISCALL Unload() override { UnloadServerPlugin(); }
 	void SDK_THISCALL Pause() override {}
 	void SDK_THISCALL UnPause() override {}
 	const char *SDK_THISCALL GetPluginDescription() override { return kDescription; }

@@ -374,4 +374,118 @@ TEST(TestbedIntegration, FloodBuiltBesideTheTestbedSendsOrSaysWhyNot)
 	}
 	EXPECT_EQ(testbed.Quit(), 0);
 }
+// A module cut out of the receive path by another module comes back: from above, a module
+// whose function the testbed takes out of the slot once its library is gone, which puts the
+// engine's own receive back; from beneath, a module that writes back what it saved whatever
+// the slot holds. A load of quenchline, or mire_enable 1 and meta load, puts the module back
+// into the receive path; its status says so while it knows it is out.
+const std::string kQuenchlineOut =
+	"Not in the receive path: another module wrote over the filter; reload the plugin to put it back.\n";
+const std::string kMirewatchOut =
+	"Not in the receive path: another module wrote over the counter; mire_enable 0 and then 1 put it back.\n";
+const std::string kSlotGuard =
+	"The receive slot held a function of an unloaded module; the engine's own receive is back in it\n";
+
+bool EndsWith(const std::string &text, const std::string &end)
+{
+	return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+enum class CutFrom
+{
+	Above,
+	Beneath
+};
+
+struct CutCase
+{
+	const char *label;
+	CutFrom from;
+};
+
+class CutOut : public testing::TestWithParam<CutCase>
+{
+protected:
+	// Loads the other module and takes it out again, above the module that load loads or
+	// beneath it, so that the module is out of the receive path.
+	static void CutOutOf(TestbedSession &testbed, const std::string &load, bool loadIsServerPlugin)
+	{
+		if (GetParam().from == CutFrom::Above)
+		{
+			testbed.Run(load);
+			const std::string id = loadIsServerPlugin ? "1" : "0";
+			EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
+				"Loaded plugin " + id + ": \"Keeps the receive slot\"\n");
+			EXPECT_EQ(testbed.Run("plugin_unload " + id + "\nwait 20"), "Unloaded plugin " + id + "\n" + kSlotGuard);
+			return;
+		}
+		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_writing_module")),
+			"Loaded plugin 0: \"Writes the receive slot back\"\n");
+		testbed.Run(load);
+		EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"), "Unloaded plugin 0\n");
+	}
+};
+
+TEST_P(CutOut, QuenchlineLoadedAgainFiltersAgain)
+{
+	TestbedSession testbed;
+	CutOutOf(testbed, "plugin_load " + TestbedSession::Module("quenchline"), true);
+	testbed.Flood({"--sources", "2"});
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "2 datagrams")), NetStats(2, 0, 0));
+	// Cut out from above it knows, as the slot holds what it replaced.
+	const std::string status = testbed.Run("qln_status");
+	EXPECT_EQ(EndsWith(status, kQuenchlineOut), GetParam().from == CutFrom::Above) << status;
+
+	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
+	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")).rfind("Loaded plugin ", 0), 0u);
+	testbed.Run("wait 200"); // a few frames' receives: where the filter cannot tell, it checks
+	testbed.Flood({"--sources", "3"});
+	const std::string filtered = Awaited(testbed, "qln_status", "Blocked 3 packets total.");
+	EXPECT_TRUE(EndsWith(filtered, "Blocked 3 packets total.\n")) << filtered;
+	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(2, 0, 0));
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+TEST_P(CutOut, MirewatchSwitchedOnAgainOrLoadedAgainCountsAgain)
+{
+	TestbedSession testbed;
+	const std::string load = "meta load " + TestbedSession::Module("mirewatch_mm");
+	CutOutOf(testbed, load, false);
+	testbed.Flood({"--sources", "2"});
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "2 datagrams")), NetStats(2, 0, 0));
+	EXPECT_EQ(
+		testbed.Run("mire_status"), MireStatus(true, {}) + (GetParam().from == CutFrom::Above ? kMirewatchOut : ""));
+
+	EXPECT_EQ(testbed.Run("mire_enable 0\nmire_enable 1"), kMireDisableText + kMireEnableText);
+	testbed.Run("wait 200");
+	testbed.Flood({"--sources", "2", "--first", "127.2.0.1"});
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "4 datagrams")), NetStats(2, 2, 50));
+	EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {{"127.2.0.1", 1}, {"127.2.0.2", 1}}));
+
+	// Cut out again, then unloaded and loaded again.
+	if (GetParam().from == CutFrom::Above)
+	{
+		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
+			"Loaded plugin 0: \"Keeps the receive slot\"\n");
+		EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"), "Unloaded plugin 0\n" + kSlotGuard);
+		EXPECT_EQ(testbed.Run("meta unload 1"), kMireDisableText + "Plugin 1 unloaded.\n");
+	}
+	else
+	{
+		// The module beneath is gone; the counter, beneath nothing, is unloaded, and a module
+		// that writes the slot back goes beneath it again.
+		EXPECT_EQ(testbed.Run("meta unload 1"), kMireDisableText + "Plugin 1 unloaded.\n");
+		testbed.Run("plugin_load " + TestbedSession::Module("slot_writing_module") + "\n" + load +
+			"\nplugin_unload 0\nwait 20\nmeta unload 2");
+	}
+	EXPECT_EQ(testbed.Run(load).find(kMireEnableText), 0u);
+	testbed.Run("wait 200");
+	testbed.Flood({"--sources", "2", "--first", "127.3.0.1"});
+	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "6 datagrams")), NetStats(2, 4, 100));
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CutOut,
+	testing::Values(CutCase{"FromAbove", CutFrom::Above}, CutCase{"FromBeneath", CutFrom::Beneath}),
+	[](const testing::TestParamInfo<CutCase> &param) { return std::string(param.param.label); });
 } // namespace

@@ -60,37 +60,107 @@ bool ChainModel::Allows(Step step) const
 	return false;
 }
 
-void ChainModel::Install(Module module)
+namespace
 {
-	ModuleState &state = Mutable(module);
-	// Still in the chain, the hook works again where it stands.
-	if (!state.inChain)
-		m_chain.insert(m_chain.begin(), module);
-	state.inChain = true;
-	state.active = true;
+Target Of(Module module)
+{
+	return module == Module::Quenchline ? Target::Quenchline : Target::Mirewatch;
 }
 
-void ChainModel::LeaveIfOnTop(Module module)
+Target CheckOf(Module module)
+{
+	return module == Module::Quenchline ? Target::QuenchlineCheck : Target::MirewatchCheck;
+}
+
+Module ModuleOf(Target target)
+{
+	return target == Target::Quenchline || target == Target::QuenchlineCheck ? Module::Quenchline : Module::Mirewatch;
+}
+} // namespace
+
+bool ChainModel::Enable(Module module)
 {
 	ModuleState &state = Mutable(module);
-	if (state.inChain && m_chain.front() == module)
+	if (state.enabled)
+		return false;
+	state.enabled = true;
+	LeaveBridgeIfOnTop(module);
+	const Target own = Of(module);
+	if (!state.inChain || m_slot == state.saved)
 	{
-		m_chain.erase(m_chain.begin());
-		state.inChain = false;
+		if (m_slot != own)
+		{
+			state.saved = m_slot;
+			m_slot = own;
+		}
+		state.inChain = true;
+		state.transparent = false;
+	}
+	else if (m_slot == own || (state.forwarded && m_slot == state.slotAtForward) || state.bridging)
+		state.transparent = false;
+	else
+	{
+		state.bridging = state.checking = true;
+		state.bridged = m_slot;
+		m_slot = CheckOf(module);
+		state.checkReceivesLeft = CHECK_RECEIVES;
+		state.calledByChecked = false;
+	}
+	return true;
+}
+
+bool ChainModel::Disable(Module module)
+{
+	ModuleState &state = Mutable(module);
+	if (!state.enabled)
+		return false;
+	state.enabled = false;
+	if (state.checking)
+		HandOverFromCheck(module, state.bridged);
+	state.transparent = true;
+	state.forwarded = false;
+	LeaveIfUnreached(module);
+	return true;
+}
+
+void ChainModel::LeaveBridgeIfOnTop(Module module)
+{
+	ModuleState &state = Mutable(module);
+	if (!state.checking && state.bridging && m_slot == CheckOf(module))
+	{
+		m_slot = state.bridged;
+		state.bridging = false;
 	}
 }
 
-void ChainModel::Deactivate(Module module)
+void ChainModel::HandOverFromCheck(Module module, Target next)
 {
-	LeaveIfOnTop(module);
-	Mutable(module).active = false;
+	ModuleState &state = Mutable(module);
+	state.checking = false;
+	state.bridged = next;
+	state.bridging = true;
+	LeaveBridgeIfOnTop(module);
+}
+
+void ChainModel::LeaveIfUnreached(Module module)
+{
+	ModuleState &state = Mutable(module);
+	LeaveBridgeIfOnTop(module);
+	if (!state.inChain)
+		return;
+	if (m_slot == Of(module))
+		m_slot = state.saved;
+	else if (m_slot != state.saved)
+		return;
+	state.inChain = state.transparent = false;
 }
 
 void ChainModel::Unload(Module module)
 {
 	ModuleState &state = Mutable(module);
-	LeaveIfOnTop(module);
-	if (state.inChain)
+	if (!Disable(module))
+		LeaveIfUnreached(module);
+	if (state.inChain || state.bridging)
 		state.pinned = true;
 	state.loaded = false;
 	state.resident = state.pinned;
@@ -103,43 +173,39 @@ std::vector<std::string> ChainModel::Apply(Step step)
 	{
 	case Step::LoadQuenchline:
 		m_quenchline.loaded = m_quenchline.resident = true;
-		Install(Module::Quenchline);
+		Enable(Module::Quenchline);
 		break;
 	case Step::UnloadQuenchline:
-		Deactivate(Module::Quenchline);
 		Unload(Module::Quenchline);
 		break;
 	case Step::LoadMirewatch:
 		m_mirewatch.loaded = m_mirewatch.resident = true;
 		m_mireEnable = 1;
-		Install(Module::Mirewatch);
-		printed.push_back(kMireEnableText);
+		if (Enable(Module::Mirewatch))
+			printed.push_back(kMireEnableText);
 		break;
 	case Step::UnloadMirewatch:
-		if (m_mirewatch.active)
+		if (Disable(Module::Mirewatch))
 			printed.push_back(kMireDisableText);
-		Deactivate(Module::Mirewatch);
 		Unload(Module::Mirewatch);
 		break;
 	case Step::MireEnableOff:
 		m_mireEnable = 0;
-		if (m_mirewatch.active)
+		if (Disable(Module::Mirewatch))
 			printed.push_back(kMireDisableText);
-		Deactivate(Module::Mirewatch);
 		break;
 	case Step::MireEnableOn:
 		m_mireEnable = 1;
-		if (!m_mirewatch.active)
+		if (Enable(Module::Mirewatch))
 			printed.push_back(kMireEnableText);
-		Install(Module::Mirewatch);
 		break;
 	}
 	return printed;
 }
 
-int ChainModel::Call(const std::vector<Module> &chain, size_t index, std::deque<int> &script, int &baseCalls)
+int ChainModel::Call(Target target, std::deque<int> &script, int &baseCalls)
 {
-	if (index == chain.size())
+	if (target == Target::Base)
 	{
 		++baseCalls;
 		if (script.empty())
@@ -148,32 +214,94 @@ int ChainModel::Call(const std::vector<Module> &chain, size_t index, std::deque<
 		script.pop_front();
 		return result;
 	}
-	const Module module = chain[index];
+	const Module module = ModuleOf(target);
 	const ModuleState &state = State(module);
-	if (!state.active)
-	{
-		LeaveIfOnTop(module);
-		return Call(chain, index + 1, script, baseCalls);
-	}
+	if (target == CheckOf(module))
+		return ForwardChecking(module, script, baseCalls);
+	if (state.transparent)
+		return Forward(module, script, baseCalls);
 	if (module == Module::Mirewatch)
 	{
-		const int result = Call(chain, index + 1, script, baseCalls);
+		const int result = Call(state.saved, script, baseCalls);
 		return result == 0 ? 25 : result;
 	}
 	for (;;)
 	{
-		const int result = Call(chain, index + 1, script, baseCalls);
+		const int result = Call(state.saved, script, baseCalls);
 		if (result != 0)
 			return result;
+	}
+}
+
+int ChainModel::Forward(Module module, std::deque<int> &script, int &baseCalls)
+{
+	ModuleState &state = Mutable(module);
+	if (state.checking)
+	{
+		state.calledByChecked = state.calledByChecked || state.inCheckedCall;
+		return Call(state.saved, script, baseCalls);
+	}
+	const Target saved = state.saved;
+	state.forwarded = true;
+	state.slotAtForward = m_slot;
+	if (m_slot == Of(module))
+	{
+		m_slot = state.saved;
+		state.inChain = state.transparent = false;
+	}
+	return Call(saved, script, baseCalls);
+}
+
+int ChainModel::ForwardChecking(Module module, std::deque<int> &script, int &baseCalls)
+{
+	ModuleState &state = Mutable(module);
+	const Target next = state.bridged;
+	if (!state.checking)
+	{
+		LeaveBridgeIfOnTop(module);
+		return Call(next, script, baseCalls);
+	}
+	state.inCheckedCall = true;
+	const int result = Call(next, script, baseCalls);
+	state.inCheckedCall = false;
+	if (state.calledByChecked)
+		EndCheck(module, true);
+	else if (--state.checkReceivesLeft == 0)
+		EndCheck(module, false);
+	return result;
+}
+
+void ChainModel::EndCheck(Module module, bool stillCalled)
+{
+	ModuleState &state = Mutable(module);
+	state.transparent = false;
+	if (stillCalled)
+		HandOverFromCheck(module, state.bridged);
+	else
+	{
+		state.saved = state.bridged;
+		HandOverFromCheck(module, Of(module));
 	}
 }
 
 int ChainModel::Receive(std::deque<int> script, int &baseCalls)
 {
 	baseCalls = 0;
-	// The call runs down the chain as it was when it started.
-	const std::vector<Module> chain = m_chain;
-	return Call(chain, 0, script, baseCalls);
+	return Call(m_slot, script, baseCalls);
+}
+
+std::vector<Module> ChainModel::Chain() const
+{
+	std::vector<Module> chain;
+	// A checking function leads to the hook it checks, a receive function to what it saved.
+	for (Target at = m_slot; at != Target::Base && chain.size() < 8;)
+	{
+		const Module module = ModuleOf(at);
+		const ModuleState &state = State(module);
+		chain.push_back(module);
+		at = at == CheckOf(module) ? state.bridged : state.saved;
+	}
+	return chain;
 }
 
 namespace

@@ -35,18 +35,47 @@ inline void PrintTo(Step step, std::ostream *os)
 	*os << ShortName(step);
 }
 
+// Where a function pointer leads: a module's receive function or its link's checking
+// function, or the base receive.
+enum class Target
+{
+	Quenchline,
+	Mirewatch,
+	QuenchlineCheck,
+	MirewatchCheck,
+	Base
+};
+
 struct ModuleState
 {
 	bool loaded = false;   // its host holds it loaded
 	bool resident = false; // its library is in memory
 	bool pinned = false;   // its library stays in memory for the rest of the process
-	bool inChain = false;  // its hook is reachable from the slot
-	bool active = false;   // its hook filters or counts; in the chain but not active: transparent
+
+	// Its link in the chain, as the module keeps it.
+	Target saved = Target::Base; // what its receive function calls
+	bool inChain = false;
+	bool transparent = false; // forwards only
+	bool enabled = false;     // filters or counts, or checks before it does
+	// Where the slot led when a hook above last called it while transparent.
+	bool forwarded = false;
+	Target slotAtForward = Target::Base;
+	// What its checking function calls, while it is in the chain.
+	bool bridging = false;
+	Target bridged = Target::Base;
+	// While checking whether the hook that held the slot still calls it.
+	bool checking = false;
+	int checkReceivesLeft = 0;
+	bool inCheckedCall = false;
+	bool calledByChecked = false;
 };
 
 class ChainModel
 {
 public:
+	// Receives a check takes at most (CReceiveChainLink::CHECK_RECEIVES).
+	static constexpr int CHECK_RECEIVES = 4;
+
 	// A library pinned before starts out in memory.
 	ChainModel(bool quenchlineResident, bool mirewatchResident);
 
@@ -59,23 +88,30 @@ public:
 
 	// One receive through the slot with the base receive playing script (nothing waiting
 	// once it has run out): the result, and how often the base was called. A transparent
-	// hook that finds itself in the slot during the call leaves the chain.
+	// hook that finds itself in the slot during the call leaves the chain; a checking one
+	// learns whether the hook it found in the slot still calls it.
 	int Receive(std::deque<int> script, int &baseCalls);
 
-	// The hooks from the slot down, the base below the last.
-	const std::vector<Module> &Chain() const { return m_chain; }
+	// The hooks from the slot down, the base below the last: the order a receive runs
+	// through them, a checking hook twice.
+	std::vector<Module> Chain() const;
 	const ModuleState &State(Module module) const { return module == Module::Quenchline ? m_quenchline : m_mirewatch; }
 
 private:
 	ModuleState &Mutable(Module module) { return module == Module::Quenchline ? m_quenchline : m_mirewatch; }
-	void Install(Module module);
-	// Leaves the chain when on top; stays in it otherwise.
-	void LeaveIfOnTop(Module module);
-	void Deactivate(Module module);
+	// The chain link's operations, as the modules run them.
+	bool Enable(Module module);
+	bool Disable(Module module);
+	void LeaveIfUnreached(Module module);
 	void Unload(Module module);
-	int Call(const std::vector<Module> &chain, size_t index, std::deque<int> &script, int &baseCalls);
+	int Call(Target target, std::deque<int> &script, int &baseCalls);
+	int Forward(Module module, std::deque<int> &script, int &baseCalls);
+	int ForwardChecking(Module module, std::deque<int> &script, int &baseCalls);
+	void EndCheck(Module module, bool stillCalled);
+	void HandOverFromCheck(Module module, Target next);
+	void LeaveBridgeIfOnTop(Module module);
 
-	std::vector<Module> m_chain;
+	Target m_slot = Target::Base;
 	ModuleState m_quenchline;
 	ModuleState m_mirewatch;
 	int m_mireEnable = 1;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console_handlers.h"
+#include "console_items.h"
 #include "counter_fixture.h"
 #include "heap_statistics.h"
 #include "refusing_mem_alloc.h"
@@ -367,40 +367,5 @@ TEST_F(HookSwitchTest, ReinstallSavesWhatTheSlotHoldsThen)
 	EXPECT_EQ(g_Calls, (Calls{"interposed", "base"}));
 	RemoveHook();
 	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Interposed);
-}
-
-TEST_F(HookSwitchTest, RemovedBeneathAnotherHookForwardsUntilItHoldsTheSlot)
-{
-	g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
-	RemoveHook();
-	EXPECT_EQ(ReadReceiveSlot(), &AboveReceive);
-	EXPECT_TRUE(g_HookLink.IsInChain());
-	Play({{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}});
-	EXPECT_EQ(EngineReceive(), 0);
-	EXPECT_EQ(ReadReceiveSlot(), &AboveReceive);
-
-	GiveBackReceiveSlot(g_pfnSavedAbove); // the other module leaves
-	EXPECT_EQ(EngineReceive(), 0);
-	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
-	EXPECT_FALSE(g_HookLink.IsInChain());
-	EXPECT_EQ(ListedAttackers(), Rows{});
-	EXPECT_EQ(host.trace, Calls{kDisableLine});
-}
-
-TEST_F(HookSwitchTest, InstalledWhileStillInTheChainCountsWhereItStands)
-{
-	g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
-	RemoveHook();
-	InstallHook();
-	EXPECT_EQ(ReadReceiveSlot(), &AboveReceive);
-	EXPECT_EQ(g_pfnSavedReceive, &scripted_receive::Base);
-	Play({{0, {10, 0, 0, 1}, 1}});
-	EXPECT_EQ(EngineReceive(), 25);
-	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 1"});
-	EXPECT_EQ(host.trace, (Calls{kDisableLine, kEnableLine}));
-
-	GiveBackReceiveSlot(g_pfnSavedAbove);
-	RemoveHook();
-	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
 }
 } // namespace

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "attacker_list.h"
+#include "console_items.h"
 #include "count_receive.h"
 #include "mirewatch_mm.h"
 #include "mirewatch_texts.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "attacker_list.h"
+#include "console_items.h"
 #include "count_receive.h"
 #include "mirewatch_mm.h"
 #include "mirewatch_texts.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "attacker_list.h"
+#include "console_items.h"
 #include "count_receive.h"
 #include "count_receive_driver.h"
 #include "mirewatch_mm.h"

@@ -28,7 +28,9 @@ class FilterModel
 {
 public:
 	static constexpr size_t CAPACITY = 2048;
-	// Empty datagrams one call swallows before it says that nothing is waiting.
+	// Empty datagrams swallowed since the last negative result before a call says that
+	// nothing is waiting: the budget spans the engine's receive loop, whatever payload
+	// comes between.
 	static constexpr int SWALLOW_BUDGET = 4096;
 
 	struct Record
@@ -58,9 +60,10 @@ public:
 		Call call{0, 0, {}};
 		const bool filtering = enable; // one reading for the whole call
 		uint32_t sender = initialSender;
-		int swallowed = 0;
 		for (const FilterAttempt &answer : answers)
 		{
+			if (filtering && m_nSwallowedInLoop == SWALLOW_BUDGET)
+				return Cut(call);
 			++call.answersUsed;
 			if (answer.flip == FilterAttempt::Switch::Enable)
 				enable = answer.flipOn;
@@ -71,15 +74,14 @@ public:
 			if (!filtering || answer.result != 0)
 			{
 				call.result = answer.result;
+				if (filtering && answer.result < 0)
+					m_nSwallowedInLoop = 0;
 				return call;
 			}
 			Raise(m_nTotal);
+			++m_nSwallowedInLoop;
 			if (!hasSenderRecord)
-			{
-				if (++swallowed == SWALLOW_BUDGET)
-					return Cut(call);
 				continue;
-			}
 			const auto found = m_Index.find(sender);
 			if (found != m_Index.end())
 			{
@@ -92,12 +94,14 @@ public:
 				m_Index[sender] = m_Records.size();
 				m_Records.push_back({sender, 1});
 			}
-			if (++swallowed == SWALLOW_BUDGET)
-				return Cut(call);
 		}
+		if (filtering && m_nSwallowedInLoop == SWALLOW_BUDGET)
+			return Cut(call);
 		// Past the script the replaced function is called once more and says nothing is waiting.
 		++call.answersUsed;
 		call.result = -1;
+		if (filtering)
+			m_nSwallowedInLoop = 0;
 		return call;
 	}
 
@@ -113,8 +117,9 @@ public:
 	int32_t Total() const { return m_nTotal; }
 
 private:
-	static Call Cut(Call call)
+	Call Cut(Call call)
 	{
+		m_nSwallowedInLoop = 0;
 		call.result = -1;
 		call.wouldBlock = true;
 		return call;
@@ -126,4 +131,5 @@ private:
 	std::vector<Record> m_Records;
 	std::map<uint32_t, size_t> m_Index;
 	int32_t m_nTotal;
+	int m_nSwallowedInLoop = 0;
 };

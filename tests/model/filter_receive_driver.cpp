@@ -102,12 +102,10 @@ FilterReceiveDriver::FilterReceiveDriver(bool startFull) : m_bStartFull(startFul
 {
 	m_Engine.gameDir = m_GameDir.path.string();
 	g_pEngineServer = &m_Engine;
-	g_pfnSavedReceive = ReceiveScript::Receive;
 }
 
 FilterReceiveDriver::~FilterReceiveDriver()
 {
-	g_pfnSavedReceive = nullptr;
 	g_pEngineServer = nullptr;
 	g_ServerPlugin.SetCommandClient(0);
 	qln_enable.SetValue("1");
@@ -125,6 +123,9 @@ void FilterReceiveDriver::Begin(Choices &choices)
 	g_OffenderRegistry.Clear();
 	qln_enable.SetValue("1");
 	qln_log.SetValue("0");
+	// The engine's receive loop ends, as the model's begins: nothing swallowed in it yet.
+	ReceiveScript::Play({{-1}});
+	ReceiveCall().Through(FilterReceive);
 	std::filesystem::create_directories(LogFolder());
 	std::filesystem::remove(LogFolder() / "log.txt");
 	m_nLogRead = 0;

@@ -12,8 +12,11 @@
 #include "console_capture.h"
 #include "fake_engine_server.h"
 #include "filter_model.h"
+#include "filter_receive.h"
+#include "linked_over.h"
 #include "local_time_playback.h"
 #include "script_run.h"
+#include "scripted_receive.h"
 #include "sender_pool.h"
 #include "temp_dir.h"
 
@@ -49,6 +52,7 @@ private:
 	std::string AppendedLogText();
 	void FillRegistry();
 
+	LinkedOver m_Filter{g_FilterLink, ReceiveScript::Receive};
 	TempDir m_GameDir;
 	FakeEngineServer m_Engine;
 	LocalTimePlayback m_Time;

@@ -9,6 +9,7 @@
 #include "console_items.h"
 #include "fake_engine_server.h"
 #include "filter_receive.h"
+#include "linked_over.h"
 #include "offender_registry.h"
 #include "scripted_receive.h"
 #include "server_plugin.h"
@@ -20,7 +21,7 @@ TEST(CounterWrap, OccurrencesGoFromLargestToSmallestIntAndAreListedSo)
 	FakeEngineServer engine;
 	g_pEngineServer = &engine;
 	g_ServerPlugin.SetCommandClient(-1);
-	g_pfnSavedReceive = ReceiveScript::Receive;
+	LinkedOver filter(g_FilterLink, ReceiveScript::Receive);
 	g_OffenderRegistry.Clear();
 	ReceiveCall call;
 	ReceiveScript::Play({{0, "192.0.2.1"}, {-1}});
@@ -36,7 +37,6 @@ TEST(CounterWrap, OccurrencesGoFromLargestToSmallestIntAndAreListedSo)
 	EXPECT_NE(console.messages.find("\n192.0.2.1         -2147483647\n"), std::string::npos) << console.messages;
 
 	g_OffenderRegistry.Clear();
-	g_pfnSavedReceive = nullptr;
 	g_pEngineServer = nullptr;
 }
 

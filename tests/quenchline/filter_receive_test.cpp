@@ -9,6 +9,7 @@
 #include "console_items.h"
 #include "fake_engine_server.h"
 #include "filter_receive.h"
+#include "linked_over.h"
 #include "local_time_playback.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
@@ -32,15 +33,16 @@ protected:
 		g_OffenderRegistry.Clear();
 		qln_enable.SetValue("1");
 		qln_log.SetValue("0");
-		g_pfnSavedReceive = ReceiveScript::Receive;
 		std::filesystem::create_directories(m_GameDir.path / "addons" / "qln");
 		m_Engine.gameDir = m_GameDir.path.string();
 		g_pEngineServer = &m_Engine;
+		// The engine's receive loop ends before each test: nothing swallowed in it yet.
+		ReceiveScript::Play({{-1}});
+		Receive();
 		m_TotalBefore = g_OffenderRegistry.BlockedPackets();
 	}
 	void TearDown() override
 	{
-		g_pfnSavedReceive = nullptr;
 		g_pEngineServer = nullptr;
 		qln_enable.SetValue("1");
 		qln_log.SetValue("0");
@@ -73,6 +75,7 @@ protected:
 
 	int Swallowed() const { return g_OffenderRegistry.BlockedPackets() - m_TotalBefore; }
 
+	LinkedOver m_Filter{g_FilterLink, ReceiveScript::Receive};
 	LocalTimePlayback m_Time;
 	TempDir m_GameDir;
 	FakeEngineServer m_Engine;
@@ -277,68 +280,83 @@ INSTANTIATE_TEST_SUITE_P(Floods, FilterReceiveBudget,
 		BudgetCase{"Beyond", MAX_SWALLOWED_PER_CALL + 10, -1, MAX_SWALLOWED_PER_CALL}),
 	[](const testing::TestParamInfo<BudgetCase> &param) { return std::string(param.param.label); });
 
-// The filter installed over the engine's receive, another hook over the filter.
-class FilterBeneathAnotherHook : public testing::Test
+struct MixedFloodCase
 {
-protected:
-	void SetUp() override
-	{
-		m_SavedTable = *g_pVCR;
-		GiveBackReceiveSlot(ReceiveScript::Receive);
-		g_OffenderRegistry.Clear();
-		InstallFilter();
-		g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
-	}
-	void TearDown() override
-	{
-		*g_pVCR = m_SavedTable;
-		g_pfnSavedReceive = nullptr;
-		g_bFilterActive = false;
-		g_bFilterTransparent = false;
-	}
-
-	static std::string Slot()
-	{
-		const ReceiveHook pfn = ReadReceiveSlot();
-		return pfn == AboveReceive          ? "above"
-			: pfn == FilterReceive          ? "filter"
-			: pfn == ReceiveScript::Receive ? "base"
-											: "?";
-	}
-	static int ThroughSlot(std::vector<Datagram> script)
-	{
-		ReceiveScript::Play(std::move(script));
-		ReceiveCall call;
-		return call.Through(ReadReceiveSlot());
-	}
-
-	VCR_t m_SavedTable;
+	const char *label;
+	int emptiesBetweenPayloads; // one datagram with a payload after each this many empty ones
 };
 
-TEST_F(FilterBeneathAnotherHook, UnloadLeavesItForwardingUntilItHoldsTheSlot)
+class FilterReceiveMixedFlood : public FilterReceiveTest, public testing::WithParamInterface<MixedFloodCase>
 {
-	EXPECT_FALSE(RestoreSavedReceive());
-	EXPECT_EQ(Slot(), "above");
-	EXPECT_EQ(ThroughSlot({{0, A}, {40}}), 0);
-	EXPECT_EQ(Slot(), "above");
+};
 
-	GiveBackReceiveSlot(g_pfnSavedAbove); // the other module leaves
-	EXPECT_EQ(ThroughSlot({{0, A}, {40}}), 0);
-	EXPECT_EQ(Slot(), "base");
-	EXPECT_FALSE(g_FilterLink.IsInChain());
-	EXPECT_EQ(g_OffenderRegistry.Count(), 0);
+// Players stay connected during a flood, so payload comes between the empty datagrams: it
+// must not start the budget over, or the engine's receive loop would never end.
+TEST_P(FilterReceiveMixedFlood, EngineLoopEndsWithinTheBudgetWhateverPayloadComesBetween)
+{
+	const int between = GetParam().emptiesBetweenPayloads;
+	const int kLoopsCut = 3;
+	const int kEmpties = kLoopsCut * MAX_SWALLOWED_PER_CALL + 7;
+	std::vector<Datagram> script;
+	int payloads = 0;
+	for (int i = 1; i <= kEmpties; ++i)
+	{
+		script.push_back({0, A});
+		if (i % between == 0)
+			script.push_back({40, B, 27015, "payload"}), ++payloads;
+	}
+	ReceiveScript::Play(script);
+
+	int received = 0;
+	for (int loop = 0; loop <= kLoopsCut; ++loop)
+	{
+		SCOPED_TRACE(loop);
+		// One receive loop of the engine: it receives until it gets a negative result.
+		const int swallowedBefore = Swallowed();
+		SetLastSocketError(0);
+		int result = 0;
+		while ((result = Receive()) >= 0)
+		{
+			ASSERT_EQ(result, 40);
+			ASSERT_LE(Swallowed() - swallowedBefore, MAX_SWALLOWED_PER_CALL);
+			++received;
+		}
+		if (loop < kLoopsCut)
+		{
+			EXPECT_EQ(Swallowed() - swallowedBefore, MAX_SWALLOWED_PER_CALL);
+			EXPECT_EQ(LastSocketError(), SOCKET_ERROR_WOULD_BLOCK);
+		}
+		else
+			EXPECT_EQ(ReceiveScript::Calls().back(), "exhausted"); // the flood's end
+	}
+	EXPECT_EQ(received, payloads);
+	EXPECT_EQ(Swallowed(), kEmpties);
+	EXPECT_EQ(Records(), std::vector<std::string>{A + " x" + std::to_string(kEmpties)});
 }
 
-TEST_F(FilterBeneathAnotherHook, LoadWhileForwardingFiltersWhereItStands)
-{
-	RestoreSavedReceive();
-	InstallFilter();
-	EXPECT_EQ(Slot(), "above");
-	EXPECT_EQ(g_pfnSavedReceive, ReceiveScript::Receive);
-	EXPECT_EQ(ThroughSlot({{0, A}, {40}}), 40);
+INSTANTIATE_TEST_SUITE_P(Floods, FilterReceiveMixedFlood,
+	testing::Values(MixedFloodCase{"PayloadAfterEach", 1}, MixedFloodCase{"OneInAHundred", 100},
+		MixedFloodCase{"OneBelowTheBudget", MAX_SWALLOWED_PER_CALL - 1},
+		MixedFloodCase{"AtTheBudget", MAX_SWALLOWED_PER_CALL},
+		MixedFloodCase{"OnePastTheBudget", MAX_SWALLOWED_PER_CALL + 1}),
+	[](const testing::TestParamInfo<MixedFloodCase> &param) { return std::string(param.param.label); });
 
-	GiveBackReceiveSlot(g_pfnSavedAbove);
-	EXPECT_TRUE(RestoreSavedReceive());
-	EXPECT_EQ(Slot(), "base");
+// A would-block of the engine's own, or any negative result, ends its receive loop: the next
+// loop has the whole budget.
+TEST_F(FilterReceiveTest, NegativeResultOfTheReceiveStartsTheBudgetOver)
+{
+	std::vector<Datagram> script(static_cast<size_t>(MAX_SWALLOWED_PER_CALL - 1), Datagram{0, A});
+	script.push_back({40, B, 27015, "payload"});
+	script.push_back({-1});
+	script.insert(script.end(), static_cast<size_t>(MAX_SWALLOWED_PER_CALL), Datagram{0, A});
+	script.push_back({40, B, 27015, "payload"});
+	ReceiveScript::Play(script);
+	EXPECT_EQ(Receive(), 40);
+	EXPECT_EQ(Receive(), -1);
+	SetLastSocketError(0);
+	EXPECT_EQ(Receive(), -1);
+	EXPECT_EQ(LastSocketError(), SOCKET_ERROR_WOULD_BLOCK);
+	EXPECT_EQ(Swallowed(), 2 * MAX_SWALLOWED_PER_CALL - 1);
+	EXPECT_EQ(Receive(), 40);
 }
 } // namespace

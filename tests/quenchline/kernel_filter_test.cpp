@@ -28,6 +28,7 @@
 #include "fake_engine_server.h"
 #include "filter_receive.h"
 #include "kernel_filter.h"
+#include "linked_over.h"
 #include "offender_registry.h"
 #include "quenchline_texts.h"
 #include "server_plugin.h"
@@ -156,7 +157,6 @@ protected:
 		qln_enable.SetValue("1");
 		qln_log.SetValue("0");
 		qln_kernel.SetValue("0");
-		g_pfnSavedReceive = g_pfnTier0Receive;
 		g_pEngineServer = &m_Engine;
 		g_ServerPlugin.SetCommandClient(-1);
 		m_TotalBefore = g_OffenderRegistry.BlockedPackets();
@@ -166,7 +166,6 @@ protected:
 		DetachKernelFilters();
 		qln_kernel.SetValue("0");
 		qln_enable.SetValue("1");
-		g_pfnSavedReceive = nullptr;
 		g_pEngineServer = nullptr;
 	}
 
@@ -198,6 +197,7 @@ protected:
 		return m_Console.messages;
 	}
 
+	LinkedOver m_Filter{g_FilterLink, g_pfnTier0Receive};
 	FakeEngineServer m_Engine;
 	ConsoleCapture m_Console;
 	std::vector<std::string> m_Received;
@@ -330,7 +330,6 @@ struct ForeignCase
 // The module's program with a change, as another party might attach it.
 Program OursWith(const std::function<void(Program &)> &change)
 {
-	g_pfnSavedReceive = g_pfnTier0Receive;
 	LoopbackSocket probe(AF_INET);
 	qln_kernel.SetValue("1");
 	char buffer[16];
@@ -388,6 +387,22 @@ INSTANTIATE_TEST_SUITE_P(Programs, KernelFilterForeign,
 				});
 			}}),
 	[](const testing::TestParamInfo<ForeignCase> &param) { return std::string(param.param.name); });
+
+// Cut out of the receive path by another module that writes back what quenchline saved, its
+// receive function is reached no more: the next frame takes the filter off.
+TEST_F(KernelFilter, CutOutOfTheReceivePathTheNextFrameTakesTheFilterOff)
+{
+	LoopbackSocket server(AF_INET);
+	qln_kernel.SetValue("1");
+	Receive(server.fd);
+	ASSERT_TRUE(CarriesKernelFilter(server.fd));
+	g_ServerPlugin.GameFrame(true);
+	EXPECT_TRUE(CarriesKernelFilter(server.fd));
+	GiveBackReceiveSlot(g_pfnSavedReceive);
+	ASSERT_TRUE(g_FilterLink.IsKnownOutOfReceivePath());
+	g_ServerPlugin.GameFrame(true);
+	EXPECT_TRUE(FilterOn(server.fd).empty());
+}
 
 // The module's own program left on a socket (a filter outlives the code that attached it)
 // is taken as the module's: no warning, and it comes off at switching off.

@@ -1,5 +1,6 @@
 // A flood of empty datagrams faster than the server's receive loop, with quenchline
-// filtering: the frame still ends after a bounded number of them, so the console answers.
+// filtering: the frame still ends after a bounded number of them, so the console answers;
+// also with payload mixed in, as it is while players are connected.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -13,7 +14,17 @@
 
 namespace
 {
-TEST(FloodBudget, ConsoleAnswersDuringAFloodAboveTheReceiveRate)
+struct FloodCase
+{
+	const char *label;
+	bool withPayload; // one more sender at full speed, of 40-byte datagrams
+};
+
+class FloodBudget : public testing::TestWithParam<FloodCase>
+{
+};
+
+TEST_P(FloodBudget, ConsoleAnswersDuringAFloodAboveTheReceiveRate)
 {
 	TestbedSession testbed;
 	ASSERT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")),
@@ -33,6 +44,15 @@ TEST(FloodBudget, ConsoleAnswersDuringAFloodAboveTheReceiveRate)
 				error));
 		ASSERT_TRUE(floods.back()) << error;
 	}
+	if (GetParam().withPayload)
+	{
+		std::string error;
+		floods.push_back(ChildProcess::Start(
+			{Config().flood, "--port", std::to_string(testbed.Port()), "--quiet", "--first", "127.8.0.1", "--count",
+				"100000000", "--payload", "40", "--rate", "0", "--seconds", std::to_string(kFloodSeconds)},
+			error));
+		ASSERT_TRUE(floods.back()) << error;
+	}
 	std::this_thread::sleep_for(std::chrono::seconds(2));
 
 	// Without a bound the frame thread stays inside one receive until the flood ends; a
@@ -47,4 +67,8 @@ TEST(FloodBudget, ConsoleAnswersDuringAFloodAboveTheReceiveRate)
 	EXPECT_NE(testbed.Run("qln_status").find("Blocked IPs:"), std::string::npos);
 	EXPECT_EQ(testbed.Quit(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Floods, FloodBudget,
+	testing::Values(FloodCase{"EmptyOnly", false}, FloodCase{"WithPayloadMixedIn", true}),
+	[](const testing::TestParamInfo<FloodCase> &param) { return std::string(param.param.label); });
 } // namespace

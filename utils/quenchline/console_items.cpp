@@ -1,5 +1,6 @@
 #include "console_items.h"
 #include "eiface.h"
+#include "filter_receive.h"
 #include "kernel_filter.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
@@ -30,6 +31,8 @@ void PrintStatus()
 		Msg("%-16s  %-9i\n", inet_ntoa(address), record.occurrences);
 	}
 	Msg("\nBlocked %i packets total.\n", g_OffenderRegistry.BlockedPackets());
+	if (g_FilterLink.IsKnownOutOfReceivePath())
+		Msg("Not in the receive path: another module wrote over the filter; reload the plugin to put it back.\n");
 	PrintKernelFilterStatus();
 }
 

@@ -7,17 +7,19 @@
 #include "offender_registry.h"
 #include "platform_sockets.h"
 
-ReceiveHook g_pfnSavedReceive = nullptr;
-bool g_bFilterActive = false;
-bool g_bFilterTransparent = false;
-CReceiveChainLink g_FilterLink(FilterReceive, g_pfnSavedReceive, g_bFilterActive, g_bFilterTransparent);
+constinit CReceiveChainLink g_FilterLink(FilterReceive, CheckingReceive<g_FilterLink>);
+constinit const ReceiveHook &g_pfnSavedReceive = g_FilterLink.SavedReceive();
 
 namespace
 {
+// Empty datagrams swallowed since the filter last handed the engine a negative result, which
+// ends the engine's receive loop: a payload between them does not end it.
+int g_nSwallowedInReceiveLoop = 0;
+
 unsigned int SenderAddress(const struct sockaddr *from)
 {
 	unsigned int ip;
-	memcpy(&ip, reinterpret_cast<const char *>(from) + SENDER_ADDRESS_OFFSET, SENDER_ADDRESS_SIZE);
+	memcpy(&ip, SenderAddressBytes(from), SENDER_ADDRESS_SIZE);
 	return ip;
 }
 
@@ -42,8 +44,12 @@ void RecordEmptyDatagram(const struct sockaddr *from)
 
 int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
-	if (g_bFilterTransparent)
+	if (g_FilterLink.IsTransparent())
+	{
+		if (g_bKernelFilterAttached)
+			DetachKernelFilters();
 		return g_FilterLink.ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
+	}
 	if (qln_enable.GetInt() == 0)
 	{
 		if (g_bKernelFilterAttached)
@@ -53,28 +59,26 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 	if (s != g_nKernelFilterSettledSocket)
 		FollowKernelSetting(s);
 
-	for (int swallowed = 0; swallowed < MAX_SWALLOWED_PER_CALL; ++swallowed)
+	int swallowed = g_nSwallowedInReceiveLoop;
+	for (;;)
 	{
+		// A flood faster than the engine's receive loop would hold the loop here for good; said
+		// to have nothing waiting, the engine ends its receive loop and runs its frame.
+		if (swallowed >= MAX_SWALLOWED_PER_CALL)
+		{
+			g_nSwallowedInReceiveLoop = 0;
+			SetLastSocketError(SOCKET_ERROR_WOULD_BLOCK);
+			return -1;
+		}
 		const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 		if (result != 0)
+		{
+			g_nSwallowedInReceiveLoop = result < 0 ? 0 : swallowed;
 			return result;
+		}
+		++swallowed;
 		if (g_bKernelFilterAttached)
 			CheckKernelFilterOnEmpty(s);
 		RecordEmptyDatagram(from);
 	}
-	// A flood faster than the engine's receive loop would hold the call here for good; said
-	// to have nothing waiting, the engine ends its receive loop and runs its frame.
-	SetLastSocketError(SOCKET_ERROR_WOULD_BLOCK);
-	return -1;
-}
-
-void InstallFilter()
-{
-	g_FilterLink.Enable();
-}
-
-bool RestoreSavedReceive()
-{
-	g_FilterLink.Disable();
-	return !g_FilterLink.IsInChain();
 }

@@ -4,6 +4,7 @@
 #include "offender_registry.h"
 #include "platform.h"
 #include "tier0/memalloc.h"
+#include "wrapping_counter.h"
 
 OffenderRegistry g_OffenderRegistry;
 
@@ -18,12 +19,6 @@ static_assert((INDEX_SLOTS & (INDEX_SLOTS - 1)) == 0, "slot count is a power of 
 static_assert(MAX_BLOCKED_IPS * 2 <= INDEX_SLOTS, "the index never fills beyond half");
 static_assert(MAX_BLOCKED_IPS < INDEX_SLOT_EMPTY, "positions fit a slot");
 static_assert(sizeof(BlockedIp) == 8 && sizeof(unsigned int) == 4, "record layout");
-
-// The counters wrap modulo 2^32; the addition is done unsigned so that it is defined.
-int IncrementWrapping(int value)
-{
-	return static_cast<int>(static_cast<unsigned int>(value) + 1u);
-}
 
 unsigned int MixBits(unsigned int h)
 {

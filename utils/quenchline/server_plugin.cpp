@@ -1,6 +1,8 @@
 #include "console_registration.h"
 #include "eiface.h"
+#include "engine/IEngineTrace.h"
 #include "filter_receive.h"
+#include "game/server/iplayerinfo.h"
 #include "icvar.h"
 #include "kernel_filter.h"
 #include "library_pin.h"
@@ -11,6 +13,7 @@
 #include "tier1/tier1.h"
 #include "tier1/tier2.h"
 #include "version.h"
+#include "vstdlib/random.h"
 
 CEmptyServerPlugin g_ServerPlugin;
 IVEngineServer *g_pEngineServer = nullptr;
@@ -28,14 +31,14 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 	ConnectTier1Libraries(&interfaceFactory, 1);
 	ConnectTier2Libraries(&interfaceFactory, 1);
 
-	if (gameServerFactory("PlayerInfoManager002", nullptr) == nullptr)
+	if (gameServerFactory(INTERFACEVERSION_PLAYERINFOMANAGER, nullptr) == nullptr)
 		Warning("Unable to load playerinfomanager, ignoring\n");
 
 	// All four are asked for before any answer is looked at.
 	g_pEngineServer = static_cast<IVEngineServer *>(interfaceFactory(INTERFACEVERSION_VENGINESERVER, nullptr));
-	void *pHelpers = interfaceFactory("ISERVERPLUGINHELPERS001", nullptr);
-	void *pEngineTrace = interfaceFactory("EngineTraceServer003", nullptr);
-	void *pRandom = interfaceFactory("VEngineRandom001", nullptr);
+	void *pHelpers = interfaceFactory(INTERFACEVERSION_ISERVERPLUGINHELPERS, nullptr);
+	void *pEngineTrace = interfaceFactory(INTERFACEVERSION_ENGINETRACE_SERVER, nullptr);
+	void *pRandom = interfaceFactory(VENGINE_SERVER_RANDOM_INTERFACE_VERSION, nullptr);
 	if (g_pEngineServer == nullptr || pHelpers == nullptr || pEngineTrace == nullptr || pRandom == nullptr)
 		return false;
 
@@ -49,25 +52,32 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 	MathLib_Init(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
 	RegisterConsoleItems(interfaceFactory);
 	g_OffenderRegistry.Clear();
-	// Last: the engine may call the filter as soon as it is in the slot.
-	InstallFilter();
+	// Last: the engine may call the filter as soon as it is in the slot. Every outcome ends
+	// with the filter in the receive path, however the link finds the slot.
+	static_cast<void>(g_FilterLink.Enable());
 	return true;
 }
 
 void CEmptyServerPlugin::Unload()
 {
-	// Beneath another hook the filter stays in the chain, and its code must outlive the
-	// host's unload of the library. When nothing can keep the library in memory, the hooks
-	// above go out of the receive path with the filter, so that the slot cannot lead into
-	// the unloaded code. No filter of the module's may outlive it on a socket.
+	// Switched off, the filter gives the slot back, or stays in the chain beneath another
+	// hook, transparent, and its code must then outlive the host's unload of the library.
+	// When nothing can keep the library in memory, the hooks above go out of the receive path
+	// with the filter, so that the slot cannot lead into the unloaded code: every outcome lets
+	// the library go. No kernel filter of the module's may outlive it on a socket.
 	DetachKernelFilters();
-	RestoreSavedReceive();
-	g_FilterLink.PrepareUnload(QUENCHLINE_NAME, UNKEPT_LIBRARY_TAKES_SLOT_BACK);
+	static_cast<void>(g_FilterLink.PrepareUnload(QUENCHLINE_NAME, UNKEPT_LIBRARY_TAKES_SLOT_BACK));
 	// A pinned library outlives every unload, while the host drops its items each time.
 	if (IsOwnLibraryPinned())
 		NoteConsoleItemsDropped();
 	DisconnectTier2Libraries();
 	DisconnectTier1Libraries();
+}
+
+void CEmptyServerPlugin::GameFrame(bool)
+{
+	if (g_bKernelFilterAttached && g_FilterLink.IsKnownOutOfReceivePath())
+		DetachKernelFilters();
 }
 
 const char *CEmptyServerPlugin::GetPluginDescription()

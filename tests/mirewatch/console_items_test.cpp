@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console_handlers.h"
+#include "console_items.h"
 #include "counter_fixture.h"
 #include "refusing_mem_alloc.h"
 #include "tier1/convar.h"

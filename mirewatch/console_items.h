@@ -1,0 +1,35 @@
+// Everything of mirewatch_mm that the console sees: the items mire_version, mire_status and
+// mire_enable with what they do, and switching the hook with its message. All its text goes
+// out through the host (g_pHostApi).
+#ifndef MIREWATCH_CONSOLE_ITEMS_H
+#define MIREWATCH_CONSOLE_ITEMS_H
+
+class ConVar;
+
+// Makes the three items on the heap, mire_version, mire_status and mire_enable in this
+// order; they are the host's from then on and are never freed here. One that cannot be
+// allocated is left out; the plugin works without it.
+void CreateConsoleItems();
+
+// The only way to switch counting; each prints its message only when it switches. InstallHook
+// takes the slot over, or, while CountReceive is still in the chain and the hook above still
+// calls it, makes it count again where it stands: taking the slot again would make it call
+// itself. RemoveHook gives the slot back, or leaves CountReceive in the chain, forwarding
+// only, while another hook sits above it.
+void InstallHook();
+void RemoveHook();
+
+// Prints the hook's state in the words InstallHook and RemoveHook use.
+void PrintHookState();
+
+// Change callback of mire_enable: an integer value of exactly 1 installs the hook, any
+// other removes it; setting the text it already had does nothing.
+void OnEnableChanged(ConVar *var, const char *pOldString);
+
+// Handler of mire_status: the hook state, then one row per sender in first-seen order, and
+// once the list is full or a sender could not be recorded, the datagrams left unrecorded;
+// last, while the counter knows another module took it out of the receive path, a line
+// that says so.
+void PrintStatus();
+
+#endif // MIREWATCH_CONSOLE_ITEMS_H
