@@ -6,8 +6,10 @@
 #include <chrono>
 
 #include "attacker_list.h"
+#include "attacker_list_access.h"
 #include "count_receive.h"
 #include "heap_statistics.h"
+#include "support/loopback.h"
 #include "support/substitute_receive.h"
 
 using namespace bench_support;
@@ -54,6 +56,26 @@ void BM_MirewatchKnownSendersRandom(benchmark::State &state)
 	ClearAttackers();
 }
 BENCHMARK(BM_MirewatchKnownSendersRandom)->Arg(1)->Arg(1000)->Arg(100000)->Arg(1000000);
+
+// Known senders in random order as above, but each datagram really received on loopback
+// first (RealReceiveScriptedSender): the row to set beside the receive alone.
+void BM_MirewatchKnownSendersRealReceive(benchmark::State &state)
+{
+	const auto count = static_cast<std::uint32_t>(state.range(0));
+	Prepare(count, RandomVisits(count, 1 << 22));
+	g_pfnSavedReceive = RealReceiveScriptedSender;
+	TimeWaitingEmptyReceives(state, CountReceive);
+	ClearAttackers();
+}
+BENCHMARK(BM_MirewatchKnownSendersRealReceive)->Arg(1)->Arg(100000)->Arg(1000000);
+
+// The same real receives with the script's senders and no module: what the row above adds to.
+void BM_RealReceiveAlone(benchmark::State &state)
+{
+	UseScript(AllSenders(1), 1 << 30);
+	TimeWaitingEmptyReceives(state, RealReceiveScriptedSender);
+}
+BENCHMARK(BM_RealReceiveAlone);
 
 // Every datagram from a sender never seen before, growth of the storage included.
 void BM_MirewatchNewSenders(benchmark::State &state)
@@ -125,7 +147,7 @@ void BM_MirewatchLongestReceiveUpToTheCap(benchmark::State &state)
 			const auto start = std::chrono::steady_clock::now();
 			benchmark::DoNotOptimize(CallCounter());
 			// Reading the list counts the datagram now, inside the timed span.
-			const size_t movedNow = g_AttackerList.Moved();
+			const size_t movedNow = AttackerListAccess::Moved(g_AttackerList);
 			const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
 			if (movedNow != moved)
 				growing.push_back(took.count());
@@ -166,5 +188,3 @@ void BM_MirewatchHeapPerSender(benchmark::State &state)
 }
 BENCHMARK(BM_MirewatchHeapPerSender)->Arg(2048)->Arg(1000000)->Arg(3000000)->Iterations(1);
 } // namespace
-
-BENCHMARK_MAIN();
