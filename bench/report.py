@@ -132,20 +132,23 @@ def in_process_table(results, verdicts):
               f"| {ratio[0]:.4f} [{ratio[1]:.4f}–{ratio[2]:.4f}] | {'none' if target is None else target} "
               f"| {verdict} | {second:.4f} | {'' if allocations is None else f'{allocations:.0f}'} |")
 
-    alone = [b["cycles_beside_receive"] for b in r.mirewatch["BM_RealReceiveAlone"]]
+    alone = r.mirewatch["BM_RealReceiveAlone"]
+    in_alone = statistics.median(b["cycles_in_receive"] for b in alone)
     print("\nWith a real receive between calls: each datagram is first received on loopback (a waiting empty "
-          "datagram), then counted. The figure is what each call spent outside the system call, less the same "
-          "for the receive alone, in time-stamp counter cycles: the module's own work, cache misses after the "
-          "kernel's receive included.\n")
-    print("| path | known senders | cycles beside the receive | ns | ratio to a waiting empty datagram's `recvfrom` |")
-    print("|---|---|---:|---:|---:|")
+          "datagram), then counted. The first figure is what each call spent outside the system call, less the "
+          "same for the receive alone, in time-stamp counter cycles: the module's own work, cache misses after "
+          "the kernel's receive included. The last column is the time inside the system call, where the module's "
+          f"memory traffic could slow the kernel: {in_alone:,.0f} cycles for the receive alone.\n")
+    print("| path | known senders | cycles beside the receive | ns | ratio to a waiting empty datagram's `recvfrom` "
+          "| cycles inside the receive |")
+    print("|---|---|---:|---:|---:|---:|")
     for n in (1, 100000, 1000000):
-        extra = [b["cycles_beside_receive"] - a
-                 for b, a in zip(r.mirewatch[f"BM_MirewatchKnownSendersRealReceive/{n}"], alone)]
-        cycles = spread(extra)
+        entries = r.mirewatch[f"BM_MirewatchKnownSendersRealReceive/{n}"]
+        cycles = spread([b["cycles_beside_receive"] - a["cycles_beside_receive"] for b, a in zip(entries, alone)])
+        inside = spread([b["cycles_in_receive"] for b in entries])
         ns = cycles[0] / r.tsc_per_ns
         print(f"| mirewatch_mm | {n:,}, random order | {cycles[0]:,.0f} [{cycles[1]:,.0f}–{cycles[2]:,.0f}] "
-              f"| {ns:,.1f} | {ns / waiting:.4f} |")
+              f"| {ns:,.1f} | {ns / waiting:.4f} | {inside[0]:,.0f} [{inside[1]:,.0f}–{inside[2]:,.0f}] |")
 
 
 def growth_table(results, verdicts):

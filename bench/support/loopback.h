@@ -34,7 +34,8 @@ struct Loopback
 // Times `receive` (a ReceiveHook) on waiting empty datagrams, in batches of 256 that the
 // loopback queue holds whole; the sending is not timed. Where `receive` ends in
 // RealReceiveScriptedSender, "cycles_beside_receive" is what each call spent outside the
-// system call: the work around it, cache misses after it included.
+// system call (the work around it, cache misses after it included) and "cycles_in_receive"
+// what it spent inside, where the work around it may have evicted what the kernel needs.
 template <typename Receive> void TimeWaitingEmptyReceives(benchmark::State &state, Receive receive)
 {
 	const int batch = 256;
@@ -60,5 +61,6 @@ template <typename Receive> void TimeWaitingEmptyReceives(benchmark::State &stat
 	const double datagrams = static_cast<double>(state.iterations()) * batch;
 	state.counters["datagrams_per_iteration"] = batch;
 	state.counters["cycles_beside_receive"] = static_cast<double>(cycles - g_nCyclesInRealReceive) / datagrams;
+	state.counters["cycles_in_receive"] = static_cast<double>(g_nCyclesInRealReceive) / datagrams;
 }
 } // namespace bench_support
