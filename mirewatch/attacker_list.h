@@ -28,10 +28,11 @@ struct AttackerRecord
 };
 
 // Records live in the slots of 1024 small open-addressing hash tables, chosen by a seeded
-// hash of the address, so that finding a sender costs about one probe on average however
-// many there are, and growing one table re-places that table's records alone, a thousandth
-// of the list on average: no receive waits on a rehash of the whole list. The addresses in first-seen order lie in fixed-size chunks that
-// are only ever added. All storage comes from g_pMemAlloc.
+// hash of the address, so that finding a sender costs a probe or two on average however
+// many there are (no table is more than three quarters full), and growing one table
+// re-places that table's records alone, a thousandth of the list on average: no receive
+// waits on a rehash of the whole list. The addresses in first-seen order lie in fixed-size
+// chunks that are only ever added. All storage comes from g_pMemAlloc.
 //
 // Under a flood the engine's own receive pushes the tables out of the caches between two
 // datagrams, so a datagram is counted eight datagrams later: its table's head and then its

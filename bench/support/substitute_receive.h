@@ -43,14 +43,14 @@ inline int ScriptedReceive(int, char *, int, int, sockaddr *from, int *)
 	return 0;
 }
 
+// The time-stamp counter cycles spent inside RealReceiveScriptedSender's system calls, so
+// that a benchmark can take them out of its figure and keep the module's own work, without
+// the noise of the system call.
+inline unsigned long long g_nCyclesInRealReceive = 0;
+
 // The engine's real receive through the default slot, with the script's next sender put
 // into the address record of each empty datagram: the module then works between real
 // system calls, whose memory traffic it has to live with.
-// The cycles spent inside that receive are added up in g_nCyclesInRealReceive, so that a
-// benchmark can take them out of its figure and keep the module's own work, without the
-// noise of the system call.
-inline unsigned long long g_nCyclesInRealReceive = 0;
-
 inline int RealReceiveScriptedSender(int socket, char *buffer, int length, int flags, sockaddr *from, int *fromLength)
 {
 	const unsigned long long start = ReadCycleCounter();
