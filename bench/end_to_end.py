@@ -17,8 +17,8 @@ loopback the kernel runs that drop in the sender's context, so the server's figu
 idle frame loop per datagram sent; the flood's own CPU time per datagram is kept beside it.
 Prints one JSON object.
 
-The helpers (own_network_namespace, choose_cores, Testbed, run_flood) are for other
-benchmarks of the testbed too.
+The helpers (own_network_namespace, choose_cores, Testbed, flood_command, run_flood) are for
+other benchmarks of the testbed too.
 """
 import argparse
 import ctypes
@@ -154,14 +154,18 @@ def source_address(index):
     return ".".join(str(address >> shift & 0xFF) for shift in (24, 16, 8, 0))
 
 
+def flood_command(flood, port, sources, count, core=None, rate=0, first=0, seconds=120):
+    """The command line of one bounded flood of empty datagrams to 127.0.0.1:port from
+    `sources` senders counted up from source number `first`, to start as a caller likes."""
+    return pinned([flood, "--port", str(port), "--sources", str(sources), "--first", source_address(first), "--count",
+                   str(count), "--rate", str(rate), "--seconds", str(seconds), "--quiet"], core)
+
+
 def run_flood(flood, port, sources, count, core=None, rate=0, first=0):
-    """One bounded flood of empty datagrams to 127.0.0.1:port from `sources` senders counted
-    up from source number `first`. Returns its CPU time (user and system) in ns."""
+    """Runs that flood to its end. Returns its CPU time (user and system) in ns."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    flood_run = subprocess.run(
-        pinned([flood, "--port", str(port), "--sources", str(sources), "--first", source_address(first), "--count",
-                str(count), "--rate", str(rate), "--seconds", "120", "--quiet"], core),
-        capture_output=True, text=True, timeout=180)
+    flood_run = subprocess.run(flood_command(flood, port, sources, count, core, rate, first), capture_output=True,
+                               text=True, timeout=180)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if flood_run.returncode != 0:
         raise RuntimeError("flood failed: " + flood_run.stdout + flood_run.stderr)
