@@ -127,17 +127,23 @@ BENCHMARK(BM_MirewatchFloodOrder)->Args({100000, 200000});
 
 // A flood of new senders from an empty list up to the cap and past it, timed receive by
 // receive on the wall clock: of the receives that grew a table, the longest and the 99.9th
-// percentile (an interrupt or the scheduler may lengthen any single one), and the most
-// records one receive re-placed.
+// percentile (an interrupt or the scheduler may lengthen any single one), with the lowest
+// and highest of the passes' own, and the most records one receive re-placed.
 void BM_MirewatchLongestReceiveUpToTheCap(benchmark::State &state)
 {
 	const auto senders = static_cast<std::uint32_t>(MAX_ATTACKERS + MAX_ATTACKERS / 4);
 	Prepare(0, AllSenders(senders));
+	const auto percentile999 = [](std::vector<double> took) {
+		std::sort(took.begin(), took.end());
+		return took.empty() ? 0 : took[took.size() * 999 / 1000];
+	};
 	std::vector<double> growing;
+	std::vector<double> passes; // each pass's own 99.9th percentile, for the spread
 	size_t mostMoved = 0;
 	for (auto _ : state)
 	{
 		state.PauseTiming();
+		const size_t grownBefore = growing.size();
 		ClearAttackers();
 		g_Script.next = 0;
 		size_t moved = 0;
@@ -154,12 +160,16 @@ void BM_MirewatchLongestReceiveUpToTheCap(benchmark::State &state)
 			mostMoved = std::max(mostMoved, movedNow - moved);
 			moved = movedNow;
 		}
+		passes.push_back(percentile999(std::vector<double>(growing.begin() + grownBefore, growing.end())));
 	}
 	std::sort(growing.begin(), growing.end());
+	std::sort(passes.begin(), passes.end());
 	state.counters["datagrams_per_iteration"] = senders;
 	state.counters["growing_receives"] = static_cast<double>(growing.size());
 	state.counters["longest_growing_receive_ns"] = growing.empty() ? 0 : growing.back();
-	state.counters["p999_growing_receive_ns"] = growing.empty() ? 0 : growing[growing.size() * 999 / 1000];
+	state.counters["p999_growing_receive_ns"] = percentile999(growing);
+	state.counters["p999_lowest_pass_ns"] = passes.front();
+	state.counters["p999_highest_pass_ns"] = passes.back();
 	state.counters["most_records_moved"] = static_cast<double>(mostMoved);
 	state.counters["recorded_senders"] = static_cast<double>(g_AttackerList.Count());
 	ClearAttackers();

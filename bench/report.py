@@ -155,14 +155,17 @@ def growth_table(results, verdicts):
     longest = results.once("mirewatch", "BM_MirewatchLongestReceiveUpToTheCap/iterations:3")
     print("\n### mirewatch_mm growing up to its cap\n")
     print("A flood of new senders from an empty list to 1,310,720 senders, a quarter past the cap of "
-          "1,048,576, three times. One run: the percentile is over the 24,576 receives that grew a table.\n")
+          "1,048,576, three times. The percentile is over all the receives that grew a table; its spread, the "
+          "lowest and highest of the three passes' own.\n")
     print("| figure | value | target | verdict |")
     print("|---|---:|---:|---|")
     longest_us = longest["longest_growing_receive_ns"] / 1000
     p999_us = longest["p999_growing_receive_ns"] / 1000
     print(f"| receives that grew a table | {longest['growing_receives']:,.0f} | none | |")
-    print(f"| 99.9th percentile of those receives, wall clock | {p999_us:,.1f} µs | 50 µs "
-          f"| {verdicts.judge(p999_us, p999_us, 50, 'growth: 99.9th percentile')} |")
+    low_us = longest["p999_lowest_pass_ns"] / 1000
+    high_us = longest["p999_highest_pass_ns"] / 1000
+    print(f"| 99.9th percentile of those receives, wall clock | {p999_us:,.1f} µs [{low_us:,.1f}–{high_us:,.1f}] "
+          f"| 50 µs | {verdicts.judge(low_us, high_us, 50, 'growth: 99.9th percentile')} |")
     print(f"| longest of those receives, wall clock (an interrupt or the scheduler may lengthen it) "
           f"| {longest_us:,.1f} µs | none | |")
     print(f"| most records re-placed by one receive | {longest['most_records_moved']:,.0f} | 768 | "
