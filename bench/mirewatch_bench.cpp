@@ -63,7 +63,10 @@ void BM_MirewatchKnownSendersRealReceive(benchmark::State &state)
 {
 	const auto count = static_cast<std::uint32_t>(state.range(0));
 	Prepare(count, RandomVisits(count, 1 << 22));
-	g_pfnSavedReceive = RealReceiveScriptedSender;
+	// The counter over the real receive now, keeping the senders it knows.
+	g_HookLink.ForceOut();
+	GiveBackReceiveSlot(RealReceiveScriptedSender);
+	static_cast<void>(g_HookLink.Enable());
 	TimeWaitingEmptyReceives(state, CountReceive);
 	ClearAttackers();
 }
