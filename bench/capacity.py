@@ -7,7 +7,7 @@ For each setup (no module, quenchline with qln_kernel 0 and 1, mirewatch_mm, and
 datagrams at 2000/s and the console is asked for an answer every 100 ms. Each run counts
 the payload datagrams that reached the engine and the console's slowest answer. The rates
 are interleaved across setups, in a rotating order, as the end-to-end part runs; in the
-benchmark's own network namespace when scripts/bench.sh can make one.
+benchmark's own network namespace with --own-namespace.
 
 Prints one JSON object; with --report, prints the table and draws the picture from it.
 """
@@ -21,7 +21,8 @@ import sys
 import tempfile
 import time
 
-from end_to_end import NFT_TABLE, Testbed, drop_empty_datagrams, pinned
+from end_to_end import (NFT_TABLE, Testbed, choose_cores, drop_empty_datagrams, flood_command,
+                        own_network_namespace)
 
 SETUPS = {
     "bare": [],
@@ -43,11 +44,6 @@ REPORTED_BYTES = 25
 PROBE_INTERVAL = 0.1
 
 
-def flood_command(args, port, first, sources, count, rate, payload=0, seconds=None):
-    return [args.flood, "--port", str(port), "--first", first, "--sources", str(sources), "--count", str(count),
-            "--rate", str(rate), "--payload", str(payload), "--seconds", str(seconds or args.seconds), "--quiet"]
-
-
 def sent_rate(output):
     """Datagrams per second a flood really sent, from its summary."""
     match = re.search(r"sent (\d+) .* in ([\d.]+) s", output)
@@ -66,7 +62,7 @@ def payload_received(testbed):
 def measure(args, setup, rate):
     game = tempfile.mkdtemp(prefix="bench-capacity-")
     try:
-        testbed = Testbed(args.testbed, game)
+        testbed = Testbed(args.testbed, game, args.receiver_core)
         try:
             for line in SETUPS[setup]:
                 output = testbed.run(line.format(modules=args.modules))
@@ -81,16 +77,16 @@ def measure(args, setup, rate):
             count = int((per_sender or 10_000_000) * args.seconds)
             payloads = int(PAYLOAD_RATE * args.seconds)
             floods = []
+            per_flood = SOURCES // senders
             for i in range(senders):
-                first = f"127.1.{i * (SOURCES // senders // 256 + 1)}.1"
+                core = args.flood_cores[i % len(args.flood_cores)] if args.flood_cores else None
                 floods.append(subprocess.Popen(
-                    pinned(flood_command(args, testbed.port, first, SOURCES // senders, count, per_sender),
-                           args.flood_cores[i % len(args.flood_cores)] if args.flood_cores else None),
-                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
+                    flood_command(args.flood, testbed.port, per_flood, count, core, per_sender, i * per_flood,
+                                  args.seconds), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
+            # The payload sender's address follows the flood's; it runs on past the floods' end.
             payload = subprocess.Popen(
-                flood_command(args, testbed.port, "127.2.0.1", 1, payloads, PAYLOAD_RATE, PAYLOAD_BYTES,
-                              args.seconds + 5),
-                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                flood_command(args.flood, testbed.port, 1, payloads, None, PAYLOAD_RATE, SOURCES, args.seconds + 5)
+                + ["--payload", str(PAYLOAD_BYTES)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
             slowest = 0.0
             started = time.monotonic()
             while payload.poll() is None or any(f.poll() is None for f in floods):
@@ -220,6 +216,9 @@ def main():
     parser.add_argument("--setups", default="bare,quenchline,quenchline_kernel,mirewatch_mm",
                         help="which of " + ", ".join(s for s in SETUPS if s != "nftables"))
     parser.add_argument("--kernel-anchor", action="store_true", help="add the nftables rule (root, own namespace)")
+    parser.add_argument("--own-namespace", action="store_true", help="run in a network namespace of its own (root)")
+    parser.add_argument("--cores", default="free",
+                        help="free (the highest idle cores), or system: where the receiver and the senders run")
     parser.add_argument("--report", metavar="JSON", help="print the table of these results and draw --picture")
     parser.add_argument("--picture")
     args = parser.parse_args()
@@ -229,9 +228,11 @@ def main():
         return
     args.modules = os.path.abspath(args.modules)
     args.rates = [int(r) for r in args.rates.split(",")]
-    cores = os.cpu_count() or 1
-    # The receiver has core 0 (end_to_end's pinning); each sender a core of its own beside it.
-    args.flood_cores = list(range(1, min(cores, args.senders + 1))) if cores > 2 else []
+    if args.own_namespace:
+        own_network_namespace()
+    # The receiver on a core of its own, each sender on one beside it.
+    cores = choose_cores(args.cores, args.senders + 1) if args.cores in ("free", "system") else None
+    args.receiver_core, args.flood_cores = (cores[0], cores[1:]) if cores else (None, [])
     json.dump(run_all(args), sys.stdout, indent=1)
 
 

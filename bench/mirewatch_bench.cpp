@@ -6,8 +6,10 @@
 #include <chrono>
 
 #include "attacker_list.h"
+#include "attacker_list_access.h"
 #include "count_receive.h"
 #include "heap_statistics.h"
+#include "support/loopback.h"
 #include "support/substitute_receive.h"
 
 using namespace bench_support;
@@ -54,6 +56,29 @@ void BM_MirewatchKnownSendersRandom(benchmark::State &state)
 	ClearAttackers();
 }
 BENCHMARK(BM_MirewatchKnownSendersRandom)->Arg(1)->Arg(1000)->Arg(100000)->Arg(1000000);
+
+// Known senders in random order as above, but each datagram really received on loopback
+// first (RealReceiveScriptedSender): the row to set beside the receive alone.
+void BM_MirewatchKnownSendersRealReceive(benchmark::State &state)
+{
+	const auto count = static_cast<std::uint32_t>(state.range(0));
+	Prepare(count, RandomVisits(count, 1 << 22));
+	// The counter over the real receive now, keeping the senders it knows.
+	g_HookLink.ForceOut();
+	GiveBackReceiveSlot(RealReceiveScriptedSender);
+	static_cast<void>(g_HookLink.Enable());
+	TimeWaitingEmptyReceives(state, CountReceive);
+	ClearAttackers();
+}
+BENCHMARK(BM_MirewatchKnownSendersRealReceive)->Arg(1)->Arg(100000)->Arg(1000000);
+
+// The same real receives with the script's senders and no module: what the row above adds to.
+void BM_RealReceiveAlone(benchmark::State &state)
+{
+	UseScript(AllSenders(1), 1 << 30);
+	TimeWaitingEmptyReceives(state, RealReceiveScriptedSender);
+}
+BENCHMARK(BM_RealReceiveAlone);
 
 // Every datagram from a sender never seen before, growth of the storage included.
 void BM_MirewatchNewSenders(benchmark::State &state)
@@ -105,17 +130,23 @@ BENCHMARK(BM_MirewatchFloodOrder)->Args({100000, 200000});
 
 // A flood of new senders from an empty list up to the cap and past it, timed receive by
 // receive on the wall clock: of the receives that grew a table, the longest and the 99.9th
-// percentile (an interrupt or the scheduler may lengthen any single one), and the most
-// records one receive re-placed.
+// percentile (an interrupt or the scheduler may lengthen any single one), with the lowest
+// and highest of the passes' own, and the most records one receive re-placed.
 void BM_MirewatchLongestReceiveUpToTheCap(benchmark::State &state)
 {
 	const auto senders = static_cast<std::uint32_t>(MAX_ATTACKERS + MAX_ATTACKERS / 4);
 	Prepare(0, AllSenders(senders));
+	const auto percentile999 = [](std::vector<double> took) {
+		std::sort(took.begin(), took.end());
+		return took.empty() ? 0 : took[took.size() * 999 / 1000];
+	};
 	std::vector<double> growing;
+	std::vector<double> passes; // each pass's own 99.9th percentile, for the spread
 	size_t mostMoved = 0;
 	for (auto _ : state)
 	{
 		state.PauseTiming();
+		const size_t grownBefore = growing.size();
 		ClearAttackers();
 		g_Script.next = 0;
 		size_t moved = 0;
@@ -125,19 +156,23 @@ void BM_MirewatchLongestReceiveUpToTheCap(benchmark::State &state)
 			const auto start = std::chrono::steady_clock::now();
 			benchmark::DoNotOptimize(CallCounter());
 			// Reading the list counts the datagram now, inside the timed span.
-			const size_t movedNow = g_AttackerList.Moved();
+			const size_t movedNow = AttackerListAccess::Moved(g_AttackerList);
 			const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
 			if (movedNow != moved)
 				growing.push_back(took.count());
 			mostMoved = std::max(mostMoved, movedNow - moved);
 			moved = movedNow;
 		}
+		passes.push_back(percentile999(std::vector<double>(growing.begin() + grownBefore, growing.end())));
 	}
 	std::sort(growing.begin(), growing.end());
+	std::sort(passes.begin(), passes.end());
 	state.counters["datagrams_per_iteration"] = senders;
 	state.counters["growing_receives"] = static_cast<double>(growing.size());
 	state.counters["longest_growing_receive_ns"] = growing.empty() ? 0 : growing.back();
-	state.counters["p999_growing_receive_ns"] = growing.empty() ? 0 : growing[growing.size() * 999 / 1000];
+	state.counters["p999_growing_receive_ns"] = percentile999(growing);
+	state.counters["p999_lowest_pass_ns"] = passes.front();
+	state.counters["p999_highest_pass_ns"] = passes.back();
 	state.counters["most_records_moved"] = static_cast<double>(mostMoved);
 	state.counters["recorded_senders"] = static_cast<double>(g_AttackerList.Count());
 	ClearAttackers();
@@ -166,5 +201,3 @@ void BM_MirewatchHeapPerSender(benchmark::State &state)
 }
 BENCHMARK(BM_MirewatchHeapPerSender)->Arg(2048)->Arg(1000000)->Arg(3000000)->Iterations(1);
 } // namespace
-
-BENCHMARK_MAIN();

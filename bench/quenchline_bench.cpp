@@ -104,5 +104,3 @@ void BM_QuenchlineHeapPerSender(benchmark::State &state)
 }
 BENCHMARK(BM_QuenchlineHeapPerSender)->Arg(2048)->Arg(1000000)->Iterations(1);
 } // namespace
-
-BENCHMARK_MAIN();

@@ -4,24 +4,13 @@
 
 #include <string>
 
+#include "support/loopback.h"
 #include "support/substitute_receive.h"
-#include "udp_socket.h"
+
+using namespace bench_support;
 
 namespace
 {
-struct Loopback
-{
-	Loopback()
-	{
-		receiver.emplace(std::move(udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}).Value()));
-		static_cast<void>(receiver->SetNonBlocking());
-		receiver->SetReceiveBuffer(8 << 20);
-		sender.emplace(std::move(udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0}).Value()));
-	}
-	std::optional<udp::Socket> receiver;
-	std::optional<udp::Socket> sender;
-};
-
 // One recvfrom through the default slot that finds nothing waiting.
 void BM_BareReceiveNothingWaiting(benchmark::State &state)
 {
@@ -40,24 +29,7 @@ BENCHMARK(BM_BareReceiveNothingWaiting);
 // One recvfrom through the default slot of an empty datagram that is waiting.
 void BM_BareReceiveWaitingEmpty(benchmark::State &state)
 {
-	Loopback loopback;
-	char buffer[2048];
-	unsigned char address[16];
-	const int batch = 256;
-	for (auto _ : state)
-	{
-		state.PauseTiming();
-		for (int i = 0; i < batch; ++i)
-			static_cast<void>(loopback.sender->SendTo(loopback.receiver->Local(), "", 0));
-		state.ResumeTiming();
-		for (int i = 0; i < batch; ++i)
-		{
-			int length = sizeof(address);
-			benchmark::DoNotOptimize(g_pVCR->Hook_recvfrom(loopback.receiver->Handle(), buffer, sizeof(buffer), 0,
-				reinterpret_cast<sockaddr *>(address), &length));
-		}
-	}
-	state.counters["datagrams_per_iteration"] = batch;
+	TimeWaitingEmptyReceives(state, g_pVCR->Hook_recvfrom);
 }
 BENCHMARK(BM_BareReceiveWaitingEmpty);
 
@@ -74,14 +46,14 @@ void BM_ListWalkKnownSender(benchmark::State &state)
 	const auto count = static_cast<std::uint32_t>(state.range(0));
 	Node *pHead = nullptr;
 	Node *pTail = nullptr;
-	for (std::uint32_t sender : bench_support::AllSenders(count))
+	for (std::uint32_t sender : AllSenders(count))
 	{
 		const auto *bytes = reinterpret_cast<const unsigned char *>(&sender);
 		Node *pNode = new Node{bytes[0], bytes[1], bytes[2], bytes[3], 1, pTail, nullptr};
 		(pTail != nullptr ? pTail->pNext : pHead) = pNode;
 		pTail = pNode;
 	}
-	const std::vector<std::uint32_t> visits = bench_support::RandomVisits(count, 1 << 16);
+	const std::vector<std::uint32_t> visits = RandomVisits(count, 1 << 16);
 	std::size_t next = 0;
 	for (auto _ : state)
 	{
@@ -106,5 +78,3 @@ void BM_ListWalkKnownSender(benchmark::State &state)
 }
 BENCHMARK(BM_ListWalkKnownSender)->Arg(1)->Arg(1000)->Arg(100000)->Arg(1000000);
 } // namespace
-
-BENCHMARK_MAIN();

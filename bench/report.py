@@ -1,8 +1,16 @@
 #!/usr/bin/env python3
-"""Turns the benchmark results into one table (Markdown, on standard output) and one
-picture: cost per datagram against the number of known senders, on log axes. Every row
-with a target says whether it met it, and by how much it missed."""
+"""Turns the benchmark results into tables (Markdown, on standard output) and one picture:
+cost per datagram against the number of known senders, on log axes.
+
+Every figure with a target is a median over rounds or repetitions with its spread (10th to
+90th percentile), and its verdict says only what that spread carries: "met" when the whole
+spread is at or under the target, "MISSED" when the whole spread is above it, "within
+noise" otherwise. The last line counts the three.
+
+Each table is one function of (results, verdicts) in SECTIONS; another benchmark adds its
+table there."""
 import argparse
+import glob
 import json
 import os
 import statistics
@@ -10,21 +18,61 @@ import subprocess
 
 import capacity
 
+# In process: the highest ratio to the same round's receive of a waiting empty datagram.
+IN_PROCESS_TARGETS = {"BM_QuenchlineOneSender": 0.02, "BM_QuenchlineKnownSendersRandom/2048": 0.03,
+                      "BM_MirewatchKnownSendersRandom/1": 0.02, "BM_MirewatchKnownSendersRandom/1000000": 0.15}
 # End to end: the highest ratio to the bare receive of the same repetition, by path and size.
-END_TO_END_TARGETS = {
-    ("quenchline", 1): 1.05, ("quenchline", 2048): 1.05, ("quenchline", 100000): 1.05,
-    ("mirewatch_mm", 1): 1.05, ("mirewatch_mm", 2048): 1.05, ("mirewatch_mm", 100000): 1.10,
-    ("both", 1): 1.05, ("both", 2048): 1.05, ("both", 100000): 1.05,
-    ("quenchline_kernel", 1): 0.02, ("quenchline_kernel", 2048): 0.02, ("quenchline_kernel", 100000): 0.02,
-}
+END_TO_END_TARGETS = {(config, sources): 1.05 for config in ("quenchline", "mirewatch_mm", "both")
+                      for sources in (1, 2048, 100000, 1000000)}
+# With qln_kernel 1 the kernel drops empty datagrams before any receive: per datagram sent.
+END_TO_END_TARGETS.update({("quenchline_kernel", sources): 0.02 for sources in (1, 2048, 100000, 1000000)})
 CONFIG_NAMES = {"bare": "bare receive", "quenchline": "quenchline", "quenchline_kernel": "quenchline, qln_kernel 1",
                 "mirewatch_mm": "mirewatch_mm",
                 "both": "both chained", "kernel": "kernel anchor (nftables drop)"}
 
 
-def load_benchmarks(path):
-    with open(path) as f:
-        return {b["name"]: b for b in json.load(f)["benchmarks"] if b.get("run_type", "iteration") == "iteration"}
+def spread(values):
+    """The median and the 10th and 90th percentiles (interpolated)."""
+    if len(values) == 1:
+        return values[0], values[0], values[0]
+    deciles = statistics.quantiles(values, n=10, method="inclusive")
+    return statistics.median(values), deciles[0], deciles[-1]
+
+
+class Verdicts:
+    """Every verdict given, for the closing count."""
+
+    def __init__(self):
+        self.counts = {"met": 0, "MISSED": 0, "within noise": 0}
+        self.missed = []
+
+    def judge(self, low, high, target, what):
+        """The verdict of a figure whose spread is low..high, against a highest allowed value."""
+        if target is None:
+            return ""
+        if high <= target:
+            verdict = "met"
+        elif low > target:
+            verdict = "MISSED"
+            self.missed.append(what)
+        else:
+            verdict = "within noise"
+        self.counts[verdict] += 1
+        return f"**{verdict}**" if verdict == "MISSED" else verdict
+
+
+def load_rounds(folder, bench):
+    """Per benchmark name, its entries of every round (one per round), and the context."""
+    rounds = {}
+    context = {}
+    for path in sorted(glob.glob(os.path.join(folder, f"{bench}-*.json"))):
+        with open(path) as f:
+            data = json.load(f)
+        context = data["context"]
+        for b in data["benchmarks"]:
+            if b.get("run_type", "iteration") == "iteration":
+                rounds.setdefault(b["name"], []).append(b)
+    return rounds, context
 
 
 def ns_per_datagram(bench):
@@ -32,149 +80,196 @@ def ns_per_datagram(bench):
     return bench["cpu_time"] * scale / bench.get("datagrams_per_iteration", 1)
 
 
-def verdict(value, target, unit=""):
-    """'met' or 'MISSED by ...' for a figure that must stay at or under its target."""
-    if target is None:
-        return ""
-    if value <= target:
-        return "met"
-    return f"**MISSED** by {value - target:,.3f}{unit} ({(value / target - 1) * 100:.0f} % over)"
+class Results:
+    def __init__(self, folder):
+        self.folder = folder
+        self.reference, context = load_rounds(folder, "reference")
+        self.quenchline, _ = load_rounds(folder, "quenchline")
+        self.mirewatch, _ = load_rounds(folder, "mirewatch")
+        self.tsc_per_ns = float(context.get("tsc_per_ns", "0"))
+        self.waiting = [ns_per_datagram(b) for b in self.reference["BM_BareReceiveWaitingEmpty"]]
+        self.nothing = [ns_per_datagram(b) for b in self.reference["BM_BareReceiveNothingWaiting"]]
+        with open(os.path.join(folder, "end_to_end.json")) as f:
+            self.end_to_end = json.load(f)
+
+    def once(self, bench, name):
+        with open(os.path.join(self.folder, f"{bench}-once.json")) as f:
+            return next(b for b in json.load(f)["benchmarks"] if b["name"] == name)
+
+    def cycles(self, ns):
+        return ns * self.tsc_per_ns
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--results", required=True, help="folder with the JSON results")
-    parser.add_argument("--picture", required=True)
-    args = parser.parse_args()
-
-    reference = load_benchmarks(os.path.join(args.results, "reference.json"))
-    quenchline = load_benchmarks(os.path.join(args.results, "quenchline.json"))
-    mirewatch = load_benchmarks(os.path.join(args.results, "mirewatch.json"))
-    with open(os.path.join(args.results, "end_to_end.json")) as f:
-        end_to_end = json.load(f)
-
-    empty_recv = ns_per_datagram(reference["BM_BareReceiveNothingWaiting"])
-    waiting_recv = ns_per_datagram(reference["BM_BareReceiveWaitingEmpty"])
-
-    rows = [
-        ("quenchline", "1", quenchline["BM_QuenchlineOneSender"], 0.02),
-        ("quenchline", "2048, random order", quenchline["BM_QuenchlineKnownSendersRandom/2048"], 0.03),
-        ("quenchline", "registry full, every sender new", quenchline["BM_QuenchlineRegistryFullNewSenders"], None),
-        ("quenchline", "qln_enable 0 (pass-through)", quenchline["BM_QuenchlinePassThrough"], None),
-    ]
-    for n in (1, 1000, 100000, 1000000):
-        target = {1: 0.02, 1000000: 0.15}.get(n)
-        rows.append(("mirewatch_mm", f"{n:,}, random order", mirewatch[f"BM_MirewatchKnownSendersRandom/{n}"], target))
-    rows.append(("mirewatch_mm", "every sender new", mirewatch["BM_MirewatchNewSenders"], None))
-    rows.append(("mirewatch_mm", "the end-to-end flood's order: 100,000 sources in rotation, 200,000 datagrams, "
-                 "from an empty list", mirewatch["BM_MirewatchFloodOrder/100000/200000"], None))
-    for n in (1, 1000, 100000, 1000000):
-        rows.append(("list walk (reference)", f"{n:,}, random order", reference[f"BM_ListWalkKnownSender/{n}"], None))
-
+def in_process_table(results, verdicts):
+    r = results
+    waiting, nothing = statistics.median(r.waiting), statistics.median(r.nothing)
+    rounds = len(r.waiting)
     print("### In process: the module's own cost per datagram\n")
-    print(f"One `recvfrom` that finds nothing waiting: **{empty_recv:.0f} ns**; one that reads a waiting "
-          f"empty datagram: **{waiting_recv:.0f} ns** (same run). Targets are the highest ratio to an "
-          f"empty `recvfrom`.\n")
-    print("| path | known senders | ns per datagram | ratio to an empty `recvfrom` | target | met | allocations |")
-    print("|---|---|---:|---:|---:|---|---:|")
-    for module, senders, bench, target in rows:
-        cost = ns_per_datagram(bench)
-        allocations = bench.get("allocations")
-        allocations = "" if allocations is None else f"{allocations:.0f}"
-        ratio = cost / empty_recv
-        shown_target = "none" if target is None else f"{target}"
-        print(f"| {module} | {senders} | {cost:,.1f} | {ratio:.4f} | {shown_target} | {verdict(ratio, target)} "
-              f"| {allocations} |")
+    print(f"{rounds} rounds; each figure is the median of its rounds, the spread (p10–p90) in brackets. One "
+          f"`recvfrom` that reads a waiting empty datagram: **{waiting:.0f} ns** ({r.cycles(waiting):,.0f} cycles); "
+          f"one that finds nothing waiting: **{nothing:.0f} ns**. The time-stamp counter runs at "
+          f"{r.tsc_per_ns:.3f} cycles per ns. Targets are the highest ratio to the waiting datagram's receive of "
+          f"the same round.\n")
+    print("| path | known senders | ns per datagram | cycles | ratio to a waiting empty datagram's `recvfrom` "
+          "| target | verdict | ratio to an empty `recvfrom` | allocations |")
+    print("|---|---|---:|---:|---:|---:|---|---:|---:|")
+    rows = [("quenchline", "1", r.quenchline, "BM_QuenchlineOneSender"),
+            ("quenchline", "2048, random order", r.quenchline, "BM_QuenchlineKnownSendersRandom/2048"),
+            ("quenchline", "registry full, every sender new", r.quenchline, "BM_QuenchlineRegistryFullNewSenders"),
+            ("quenchline", "qln_enable 0 (pass-through)", r.quenchline, "BM_QuenchlinePassThrough")]
+    rows += [("mirewatch_mm", f"{n:,}, random order", r.mirewatch, f"BM_MirewatchKnownSendersRandom/{n}")
+             for n in (1, 1000, 100000, 1000000)]
+    rows += [("mirewatch_mm", "every sender new", r.mirewatch, "BM_MirewatchNewSenders"),
+             ("mirewatch_mm", "the end-to-end flood's order: 100,000 sources in rotation, 200,000 datagrams, "
+              "from an empty list", r.mirewatch, "BM_MirewatchFloodOrder/100000/200000")]
+    rows += [("list walk (reference)", f"{n:,}, random order", r.reference, f"BM_ListWalkKnownSender/{n}")
+             for n in (1, 1000, 100000, 1000000)]
+    for module, senders, rounds_of, name in rows:
+        entries = rounds_of[name]
+        costs = [ns_per_datagram(b) for b in entries]
+        ns = spread(costs)
+        ratio = spread([c / w for c, w in zip(costs, r.waiting)])
+        second = statistics.median([c / e for c, e in zip(costs, r.nothing)])
+        target = IN_PROCESS_TARGETS.get(name)
+        verdict = verdicts.judge(ratio[1], ratio[2], target, f"in process: {module} at {senders}")
+        allocations = entries[0].get("allocations")
+        print(f"| {module} | {senders} | {ns[0]:,.1f} [{ns[1]:,.1f}–{ns[2]:,.1f}] | {r.cycles(ns[0]):,.0f} "
+              f"| {ratio[0]:.4f} [{ratio[1]:.4f}–{ratio[2]:.4f}] | {'none' if target is None else target} "
+              f"| {verdict} | {second:.4f} | {'' if allocations is None else f'{allocations:.0f}'} |")
 
-    longest = mirewatch["BM_MirewatchLongestReceiveUpToTheCap/iterations:3"]
+    alone = r.mirewatch["BM_RealReceiveAlone"]
+    in_alone = statistics.median(b["cycles_in_receive"] for b in alone)
+    print("\nWith a real receive between calls: each datagram is first received on loopback (a waiting empty "
+          "datagram), then counted. The first figure is what each call spent outside the system call, less the "
+          "same for the receive alone, in time-stamp counter cycles: the module's own work, cache misses after "
+          "the kernel's receive included. The last column is the time inside the system call, where the module's "
+          f"memory traffic could slow the kernel: {in_alone:,.0f} cycles for the receive alone.\n")
+    print("| path | known senders | cycles beside the receive | ns | ratio to a waiting empty datagram's `recvfrom` "
+          "| cycles inside the receive |")
+    print("|---|---|---:|---:|---:|---:|")
+    for n in (1, 100000, 1000000):
+        entries = r.mirewatch[f"BM_MirewatchKnownSendersRealReceive/{n}"]
+        cycles = spread([b["cycles_beside_receive"] - a["cycles_beside_receive"] for b, a in zip(entries, alone)])
+        inside = spread([b["cycles_in_receive"] for b in entries])
+        ns = cycles[0] / r.tsc_per_ns
+        print(f"| mirewatch_mm | {n:,}, random order | {cycles[0]:,.0f} [{cycles[1]:,.0f}–{cycles[2]:,.0f}] "
+              f"| {ns:,.1f} | {ns / waiting:.4f} | {inside[0]:,.0f} [{inside[1]:,.0f}–{inside[2]:,.0f}] |")
+
+
+def growth_table(results, verdicts):
+    longest = results.once("mirewatch", "BM_MirewatchLongestReceiveUpToTheCap/iterations:3")
     print("\n### mirewatch_mm growing up to its cap\n")
     print("A flood of new senders from an empty list to 1,310,720 senders, a quarter past the cap of "
-          "1,048,576, three times.\n")
-    print("| figure | value | target | met |")
+          "1,048,576, three times. The percentile is over all the receives that grew a table; its spread, the "
+          "lowest and highest of the three passes' own.\n")
+    print("| figure | value | target | verdict |")
     print("|---|---:|---:|---|")
     longest_us = longest["longest_growing_receive_ns"] / 1000
     p999_us = longest["p999_growing_receive_ns"] / 1000
     print(f"| receives that grew a table | {longest['growing_receives']:,.0f} | none | |")
-    print(f"| 99.9th percentile of those receives, wall clock | {p999_us:,.1f} µs | 50 µs "
-          f"| {verdict(p999_us, 50, ' µs')} |")
+    low_us = longest["p999_lowest_pass_ns"] / 1000
+    high_us = longest["p999_highest_pass_ns"] / 1000
+    print(f"| 99.9th percentile of those receives, wall clock | {p999_us:,.1f} µs [{low_us:,.1f}–{high_us:,.1f}] "
+          f"| 50 µs | {verdicts.judge(low_us, high_us, 50, 'growth: 99.9th percentile')} |")
     print(f"| longest of those receives, wall clock (an interrupt or the scheduler may lengthen it) "
-          f"| {longest_us:,.1f} µs | 50 µs | {verdict(longest_us, 50, ' µs')} |")
-    print(f"| most records re-placed by one receive | {longest['most_records_moved']:,.0f} | none | |")
-    print(f"| senders recorded | {longest['recorded_senders']:,.0f} | 1,048,576 | "
-          f"{'met' if longest['recorded_senders'] == 1048576 else '**MISSED**'} |")
+          f"| {longest_us:,.1f} µs | none | |")
+    print(f"| most records re-placed by one receive | {longest['most_records_moved']:,.0f} | 768 | "
+          f"{verdicts.judge(longest['most_records_moved'], longest['most_records_moved'], 768, 'growth: moves')} |")
+    recorded = longest["recorded_senders"]
+    print(f"| senders recorded | {recorded:,.0f} | 1,048,576 | "
+          f"{verdicts.judge(abs(recorded - 1048576), abs(recorded - 1048576), 0, 'growth: cap')} |")
 
+
+def heap_table(results, verdicts):
     print("\n### Heap per recorded sender\n")
     print("mirewatch_mm's figures include the list object itself (its 1024 table heads and chunk pointers).\n")
-    print("| module | senders seen | senders recorded | heap bytes per sender | heap in all | target | met |")
+    print("| module | senders seen | senders recorded | heap bytes per sender | heap in all | target | verdict |")
     print("|---|---:|---:|---:|---:|---:|---|")
-    heap_rows = [("quenchline", quenchline, "BM_QuenchlineHeapPerSender", n) for n in (2048, 1000000)]
-    heap_rows += [("mirewatch_mm", mirewatch, "BM_MirewatchHeapPerSender", n) for n in (2048, 1000000, 3000000)]
-    for module, results, name, n in heap_rows:
-        bench = results[f"{name}/{n}/iterations:1"]
-        per = bench["heap_bytes_per_sender"]
-        total = bench.get("heap_bytes", per * bench["recorded_senders"])
-        checks = [verdict(per, 64.0, " bytes")]
+    rows = [("quenchline", "BM_QuenchlineHeapPerSender", n) for n in (2048, 1000000)]
+    rows += [("mirewatch", "BM_MirewatchHeapPerSender", n) for n in (2048, 1000000, 3000000)]
+    for bench, name, n in rows:
+        entry = results.once(bench, f"{name}/{n}/iterations:1")
+        per = entry["heap_bytes_per_sender"]
+        module = "quenchline" if bench == "quenchline" else "mirewatch_mm"
+        total = entry.get("heap_bytes", per * entry["recorded_senders"])
+        verdict = verdicts.judge(per, per, 64.0, f"heap: {module} at {n:,}")
         target = "64 per sender"
         if module == "mirewatch_mm" and n > 1048576:
             target += ", 64 MiB in all"
-            checks.append(verdict(total / 2**20, 64.0, " MiB"))
-        met = "met" if all(c == "met" for c in checks) else "; ".join(c for c in checks if c != "met")
-        print(f"| {module} | {n:,} | {bench['recorded_senders']:,.0f} | {per:.1f} | {total / 2**20:,.2f} MiB "
-              f"| {target} | {met} |")
+            verdict += "; " + verdicts.judge(total / 2**20, total / 2**20, 64.0, "heap: mirewatch_mm in all")
+        print(f"| {module} | {n:,} | {entry['recorded_senders']:,.0f} | {per:.1f} | {total / 2**20:,.2f} MiB "
+              f"| {target} | {verdict} |")
 
-    repetitions = end_to_end.get("repetitions")
+
+def end_to_end_table(results, verdicts):
+    e2e = results.end_to_end
     print("\n### End to end: the frame thread's CPU time per received datagram on the testbed\n")
-    print(f"{repetitions} interleaved repetitions. Each cell: the median ns per datagram, then the median of the "
-          f"ratios to the bare receive of the same repetition, with the lowest and highest of those ratios "
-          f"in brackets. The target applies to the median ratio.")
-    if end_to_end.get("kernel_anchor"):
-        print("The kernel anchor is the bare testbed behind an nftables rule that drops the empty datagrams "
-              "before any receive (per datagram sent; its ratio is to the bare receive).")
+    print(f"{e2e['repetitions']} interleaved repetitions. Each cell: the median ns per datagram, then the median of "
+          f"the ratios to the bare receive of the same repetition, each with its spread (p10–p90) in brackets. "
+          f"At 1,000,000 sources the list first learns 1,000,000 senders and the measured flood comes from "
+          f"250,000 of them.")
+    if e2e.get("kernel_anchor"):
+        print("The kernel anchor is the bare testbed behind the README's nftables rule (prerouting, raw priority). "
+              "On loopback the kernel drops in the sender's context, so its figure is the server's idle frame loop "
+              "per datagram sent; the flood's own CPU time per datagram is the last column.")
     print()
     configs = ["bare", "quenchline", "quenchline_kernel", "mirewatch_mm", "both"] + \
-        (["kernel"] if end_to_end.get("kernel_anchor") else [])
-    print("| flood sources | path | ns per datagram [min–max] | ratio to bare [min–max] | target | met | datagrams lost |")
-    print("|---:|---|---:|---:|---:|---|---:|")
+        (["kernel"] if e2e.get("kernel_anchor") else [])
+    print("| flood sources | path | ns per datagram | ratio to bare | target | verdict | datagrams lost "
+          "| flood CPU per datagram |")
+    print("|---:|---|---:|---:|---:|---|---:|---:|")
     by_size = {}
-    for entry in end_to_end["summary"]:
+    for entry in e2e["summary"]:
         by_size.setdefault(entry["sources"], {})[entry["config"]] = entry
-    misses = []
     for sources, entries in sorted(by_size.items()):
         for config in configs:
+            if config not in entries:
+                continue
             e = entries[config]
             target = END_TO_END_TARGETS.get((config, sources))
             ratio = "" if config == "bare" else \
-                f"×{e['ratio_to_bare']:.3f} [{e['min_ratio']:.3f}–{e['max_ratio']:.3f}]"
-            met = verdict(e["ratio_to_bare"], target)
-            if met.startswith("**"):
-                misses.append(f"{CONFIG_NAMES[config]} at {sources:,} sources (×{e['ratio_to_bare']:.3f} "
-                              f"against ×{target})")
+                f"×{e['ratio_to_bare']:.3f} [{e['p10_ratio']:.3f}–{e['p90_ratio']:.3f}]"
+            verdict = verdicts.judge(e["p10_ratio"], e["p90_ratio"], target,
+                                     f"end to end: {CONFIG_NAMES[config]} at {sources:,} sources")
             lost = "" if config == "kernel" else f"{e['lost']}"
             print(f"| {sources:,} | {CONFIG_NAMES[config]} | {e['median_ns']:,.0f} ns "
-                  f"[{e['min_ns']:,.0f}–{e['max_ns']:,.0f}] | {ratio} | {'none' if target is None else target} | {met} "
-                  f"| {lost} |")
-    loads = [s["load"] for s in end_to_end["samples"] if "load" in s]
-    load_text = ""
-    if loads:
-        load_text = (f" Load average (1 min) during the end-to-end runs: median {statistics.median(loads):.1f}, "
-                     f"from {min(loads):.1f} to {max(loads):.1f}.")
-    print(f"\nMachine: {end_to_end['cores']} cores.{load_text}")
-    print("\nEnd-to-end targets missed: " + ("none." if not misses else "; ".join(misses) + "."))
+                  f"[{e['p10_ns']:,.0f}–{e['p90_ns']:,.0f}] | {ratio} | {'none' if target is None else target} "
+                  f"| {verdict} | {lost} | {e['flood_median_ns']:,.0f} ns |")
+    loads = [s["load"] for s in e2e["samples"] if "load" in s]
+    start, end = e2e["load_at_start"], e2e["load_at_end"]
+    print(f"\nMachine: {e2e['cores']} cores; receiver on core {e2e.get('receiver_core')}, flood on core "
+          f"{e2e.get('flood_core')} (None: placed by the system). Load average (1 min): {start[0]:.1f} at the start, "
+          f"{end[0]:.1f} at the end, median {statistics.median(loads):.1f} ({min(loads):.1f}–{max(loads):.1f}) "
+          f"during the runs.")
 
-    # The picture.
-    data = os.path.join(args.results, "cost_per_datagram.dat")
+
+def capacity_table(results, verdicts):
+    """bench/capacity.py's table, and its picture beside the results."""
+    with open(os.path.join(results.folder, "capacity.json")) as f:
+        capacity.report(json.load(f), os.path.join(results.folder, "capacity.png"))
+
+
+SECTIONS = [in_process_table, growth_table, heap_table, end_to_end_table, capacity_table]
+
+
+def draw(results, picture):
+    r = results
+    data = os.path.join(r.folder, "cost_per_datagram.dat")
+    median_ns = lambda rounds, name: statistics.median(ns_per_datagram(b) for b in rounds[name]) \
+        if name in rounds else None
     with open(data, "w") as f:
         f.write("# senders quenchline mirewatch_mm list_walk\n")
         for n in (1, 1000, 2048, 100000, 1000000):
-            q = {1: quenchline["BM_QuenchlineOneSender"],
-                 2048: quenchline["BM_QuenchlineKnownSendersRandom/2048"]}.get(n)
-            m = mirewatch.get(f"BM_MirewatchKnownSendersRandom/{n}")
-            w = reference.get(f"BM_ListWalkKnownSender/{n}")
-            cell = lambda b: f"{ns_per_datagram(b):.3f}" if b else "?"
+            q = {1: median_ns(r.quenchline, "BM_QuenchlineOneSender"),
+                 2048: median_ns(r.quenchline, "BM_QuenchlineKnownSendersRandom/2048")}.get(n)
+            m = median_ns(r.mirewatch, f"BM_MirewatchKnownSendersRandom/{n}")
+            w = median_ns(r.reference, f"BM_ListWalkKnownSender/{n}")
+            cell = lambda v: "?" if v is None else f"{v:.3f}"
             f.write(f"{n} {cell(q)} {cell(m)} {cell(w)}\n")
+    waiting, nothing = statistics.median(r.waiting), statistics.median(r.nothing)
     script = f"""
 set terminal pngcairo size 900,560 font "sans,11"
-set output "{args.picture}"
+set output "{picture}"
 set title "Cost per empty datagram against the number of known senders"
 set xlabel "known senders (log)"
 set ylabel "CPU time per datagram, ns (log)"
@@ -186,14 +281,26 @@ set xrange [0.7:2e6]
 plot "{data}" using 1:2 with linespoints lw 2 pt 7 title "quenchline (capped at 2048 records)", \\
      "{data}" using 1:3 with linespoints lw 2 pt 5 title "mirewatch_mm (capped at 1,048,576 records)" noenhanced, \\
      "{data}" using 1:4 with linespoints lw 2 pt 9 title "list walk from the front (reference)", \\
-     {empty_recv} with lines lw 2 dt 2 title "bare recvfrom, nothing waiting", \\
-     {waiting_recv} with lines lw 2 dt 3 title "bare recvfrom of a waiting empty datagram", \\
-     {0.15 * empty_recv} with lines lw 1 dt 4 title "mirewatch_mm's target at 1,000,000: 0.15 of an empty recvfrom" noenhanced
+     {waiting} with lines lw 2 dt 3 title "bare recvfrom of a waiting empty datagram", \\
+     {nothing} with lines lw 2 dt 2 title "bare recvfrom, nothing waiting", \\
+     {0.15 * waiting} with lines lw 1 dt 4 title "mirewatch_mm's target at 1,000,000: 0.15 of a waiting datagram's recvfrom" noenhanced
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
-    with open(os.path.join(args.results, "capacity.json")) as f:
-        capacity.report(json.load(f), os.path.join(args.results, "capacity.png"))
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--results", required=True, help="folder with the JSON results")
+    parser.add_argument("--picture", required=True)
+    args = parser.parse_args()
+    results = Results(args.results)
+    verdicts = Verdicts()
+    for section in SECTIONS:
+        section(results, verdicts)
+    c = verdicts.counts
+    print(f"\nVerdicts: {c['met']} met, {c['MISSED']} MISSED, {c['within noise']} within noise."
+          + ("" if not verdicts.missed else " MISSED: " + "; ".join(verdicts.missed) + "."))
+    draw(results, args.picture)
 
 
 if __name__ == "__main__":

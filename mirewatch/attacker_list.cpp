@@ -72,12 +72,6 @@ AttackerRecord *AttackerList::Lookup(uint32_t address, uint64_t hash)
 	}
 }
 
-AttackerRecord *AttackerList::Find(uint32_t address)
-{
-	Settle();
-	return Lookup(address, Hash(address));
-}
-
 const AttackerRecord &AttackerList::Get(size_t index)
 {
 	Settle();
@@ -129,7 +123,7 @@ void AttackerList::Count(const Waiting &datagram)
 }
 
 // Doubles a table that one more record would fill beyond three quarters. A table holds a
-// thousandth of the records on average, so this re-places only that many.
+// thousandth of the records on average, so this re-places about that many.
 bool AttackerList::MakeRoom(Table &table)
 {
 	const uint32_t slots = table.pSlots != nullptr ? table.nMask + 1 : 0;
@@ -151,12 +145,6 @@ bool AttackerList::MakeRoom(Table &table)
 	table.nMask = newSlots - 1;
 	m_nMoved += table.nCount;
 	return true;
-}
-
-bool AttackerList::Append(uint32_t address)
-{
-	Settle();
-	return Insert(address, Hash(address));
 }
 
 bool AttackerList::Insert(uint32_t address, uint64_t hash)

@@ -28,10 +28,11 @@ struct AttackerRecord
 };
 
 // Records live in the slots of 1024 small open-addressing hash tables, chosen by a seeded
-// hash of the address, so that finding a sender costs one probe however many there are and
-// growing one table re-places a thousandth of the records at most: no receive waits on a
-// rehash of the whole list. The addresses in first-seen order lie in fixed-size chunks that
-// are only ever added. All storage comes from g_pMemAlloc.
+// hash of the address, so that finding a sender costs a probe or two on average however
+// many there are (no table is more than three quarters full), and growing one table
+// re-places that table's records alone, a thousandth of the list on average: no receive
+// waits on a rehash of the whole list. The addresses in first-seen order lie in fixed-size
+// chunks that are only ever added. All storage comes from g_pMemAlloc.
 //
 // Under a flood the engine's own receive pushes the tables out of the caches between two
 // datagrams, so a datagram is counted eight datagrams later: its table's head and then its
@@ -50,13 +51,6 @@ public:
 	// packets 1, or in the unrecorded total when the list is full or cannot grow.
 	void RecordDatagram(uint32_t address);
 
-	// The record of that sender, or null.
-	AttackerRecord *Find(uint32_t address);
-
-	// Appends a record with packets 1 for a sender that has none yet. Returns false, and
-	// changes nothing, when the list is full or its storage cannot grow.
-	bool Append(uint32_t address);
-
 	size_t Count()
 	{
 		Settle();
@@ -74,17 +68,14 @@ public:
 		return m_nUnrecorded;
 	}
 
-	// Records re-placed so far from a table that grew into its larger successor.
-	size_t Moved()
-	{
-		Settle();
-		return m_nMoved;
-	}
-
 	// Frees all storage; the list is empty afterwards, the unrecorded total 0.
 	void Clear();
 
 private:
+	// The tests' way in (tests/support/attacker_list_access.h): finding and appending a
+	// record directly, and the records re-placed by growth so far.
+	friend struct AttackerListAccess;
+
 	struct Table
 	{
 		AttackerRecord *pSlots; // null until the table's first record
@@ -97,7 +88,9 @@ private:
 		uint64_t hash;
 	};
 
-	static const size_t kTables = 1024;
+	// The top kTableBits bits of a sender's hash choose its table.
+	static const unsigned kTableBits = 10;
+	static const size_t kTables = size_t(1) << kTableBits;
 	static const size_t kChunkAddresses = 4096;
 	static const size_t kWaiting = 8;
 
@@ -109,9 +102,11 @@ private:
 	void CountWaiting();
 	void Count(const Waiting &datagram);
 	AttackerRecord *Lookup(uint32_t address, uint64_t hash);
+	// Appends a record with packets 1 for a sender that has none yet. Returns false, and
+	// changes nothing, when the list is full or its storage cannot grow.
 	bool Insert(uint32_t address, uint64_t hash);
 	uint64_t Hash(uint32_t address) const;
-	Table &TableOf(uint64_t hash) { return m_Tables[hash >> (64 - 10)]; }
+	Table &TableOf(uint64_t hash) { return m_Tables[hash >> (64 - kTableBits)]; }
 	bool MakeRoom(Table &table);
 
 	Table m_Tables[kTables];
@@ -121,7 +116,7 @@ private:
 	bool m_bHoldsZero;
 	size_t m_nCount;
 	int m_nUnrecorded;
-	size_t m_nMoved;
+	size_t m_nMoved; // records re-placed so far from a table that grew into its successor
 	uint64_t m_nSeed;
 	// Datagrams not counted yet: a ring, m_nWaiting of them from m_nOldest on.
 	Waiting m_Waiting[kWaiting];

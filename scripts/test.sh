@@ -2,8 +2,8 @@
 # Builds the four trees and runs every suite: Linux (x86_64), Linux under ASan+UBSan,
 # 32-bit Linux (i386, as the engine's Linux server runs; no sanitizers there), and the
 # Windows build under Wine; then builds the fuzz targets and runs each briefly, so that
-# they keep building and a known crash is caught. Ends with one "N passed, N failed" line
-# over all of them.
+# they keep building and a known crash is caught, and builds the benchmarks without running
+# them. Ends with one "N passed, N failed" line over all of them.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source scripts/wine-env.sh
@@ -63,6 +63,15 @@ fi
 passed=$((passed + fuzz_passed))
 failed=$((failed + fuzz_failed))
 rm -f "$fuzz_log"
+
+# The benchmarks are built, not run (make bench runs them), so that they keep building; one test.
+echo "=== bench: build"
+if scripts/build.sh bench --target bench_targets; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  status=1
+fi
 
 echo
 echo "all suites: $passed passed, $failed failed"

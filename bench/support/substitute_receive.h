@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "platform.h"
 #include "receive_slot.h"
 
 namespace bench_support
@@ -22,6 +23,14 @@ struct SenderScript
 
 inline SenderScript g_Script;
 
+inline void PutNextSender(sockaddr *from)
+{
+	std::memcpy(
+		reinterpret_cast<char *>(from) + SENDER_ADDRESS_OFFSET, &g_Script.senders[g_Script.next], SENDER_ADDRESS_SIZE);
+	if (++g_Script.next == g_Script.senders.size())
+		g_Script.next = 0;
+}
+
 inline int ScriptedReceive(int, char *, int, int, sockaddr *from, int *)
 {
 	if (g_Script.leftInBurst == 0)
@@ -30,11 +39,29 @@ inline int ScriptedReceive(int, char *, int, int, sockaddr *from, int *)
 		return -1;
 	}
 	--g_Script.leftInBurst;
-	std::memcpy(
-		reinterpret_cast<char *>(from) + SENDER_ADDRESS_OFFSET, &g_Script.senders[g_Script.next], SENDER_ADDRESS_SIZE);
-	if (++g_Script.next == g_Script.senders.size())
-		g_Script.next = 0;
+	PutNextSender(from);
 	return 0;
+}
+
+// The time-stamp counter cycles spent inside RealReceiveScriptedSender's system calls, so
+// that a benchmark can take them out of its figure and keep the module's own work, without
+// the noise of the system call.
+inline unsigned long long g_nCyclesInRealReceive = 0;
+
+// tier0's own receive, as the slot holds it before any benchmark puts a module there.
+inline const ReceiveHook g_pfnTier0Receive = ReadReceiveSlot();
+
+// tier0's real receive, with the script's next sender put into the address record of each
+// empty datagram: the module then works between real system calls, whose memory traffic it
+// has to live with.
+inline int RealReceiveScriptedSender(int socket, char *buffer, int length, int flags, sockaddr *from, int *fromLength)
+{
+	const unsigned long long start = ReadCycleCounter();
+	const int result = g_pfnTier0Receive(socket, buffer, length, flags, from, fromLength);
+	g_nCyclesInRealReceive += ReadCycleCounter() - start;
+	if (result == 0)
+		PutNextSender(from);
+	return result;
 }
 
 // Sender number i as an address: distinct for every i below 2^32.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "attacker_list.h"
+#include "attacker_list_access.h"
 #include "heap_statistics.h"
 #include "refusing_mem_alloc.h"
 
@@ -28,16 +29,16 @@ TEST(AttackerList, EmptyListFindsNobodyAndHoldsNoStorage)
 	const size_t before = HeapBytesInUse();
 	AttackerList list;
 	EXPECT_EQ(list.Count(), 0u);
-	EXPECT_EQ(list.Find(PackAddress(10, 0, 0, 1)), nullptr);
-	EXPECT_EQ(list.Find(0), nullptr);
+	EXPECT_EQ(AttackerListAccess::Find(list, PackAddress(10, 0, 0, 1)), nullptr);
+	EXPECT_EQ(AttackerListAccess::Find(list, 0), nullptr);
 	EXPECT_EQ(HeapBytesInUse(), before);
 }
 
 TEST(AttackerList, RecordStartsAtOneAndMatchesOnlyAllFourOctets)
 {
 	AttackerList list;
-	ASSERT_TRUE(list.Append(PackAddress(10, 0, 0, 1)));
-	AttackerRecord *pRecord = list.Find(PackAddress(10, 0, 0, 1));
+	ASSERT_TRUE(AttackerListAccess::Append(list, PackAddress(10, 0, 0, 1)));
+	AttackerRecord *pRecord = AttackerListAccess::Find(list, PackAddress(10, 0, 0, 1));
 	ASSERT_NE(pRecord, nullptr);
 	EXPECT_TRUE(Holds(*pRecord, PackAddress(10, 0, 0, 1), 1));
 	EXPECT_EQ((std::vector<int>{pRecord->Octet(1), pRecord->Octet(2), pRecord->Octet(3), pRecord->Octet(4)}),
@@ -45,7 +46,7 @@ TEST(AttackerList, RecordStartsAtOneAndMatchesOnlyAllFourOctets)
 	EXPECT_EQ(&list.Get(0), pRecord);
 	for (const uint32_t other : {PackAddress(11, 0, 0, 1), PackAddress(10, 1, 0, 1), PackAddress(10, 0, 1, 1),
 			 PackAddress(10, 0, 0, 2), PackAddress(1, 0, 0, 10)})
-		EXPECT_EQ(list.Find(other), nullptr) << std::hex << other;
+		EXPECT_EQ(AttackerListAccess::Find(list, other), nullptr) << std::hex << other;
 }
 
 TEST(AttackerList, KeepsFirstSeenOrderAndCountsAcrossGrowth)
@@ -54,19 +55,19 @@ TEST(AttackerList, KeepsFirstSeenOrderAndCountsAcrossGrowth)
 	const int kEarly = 300;
 	for (int i = 0; i < kEarly; ++i)
 	{
-		ASSERT_TRUE(list.Append(SenderFor(i)));
-		list.Find(SenderFor(i))->packets = i + 1;
+		ASSERT_TRUE(AttackerListAccess::Append(list, SenderFor(i)));
+		AttackerListAccess::Find(list, SenderFor(i))->packets = i + 1;
 	}
 	const int kTotal = 5000; // several doublings after the early ones
 	for (int i = kEarly; i < kTotal; ++i)
-		ASSERT_TRUE(list.Append(SenderFor(i)));
+		ASSERT_TRUE(AttackerListAccess::Append(list, SenderFor(i)));
 
 	ASSERT_EQ(list.Count(), static_cast<size_t>(kTotal));
 	for (int i = 0; i < kTotal; ++i)
 	{
 		const int packets = i < kEarly ? i + 1 : 1;
 		ASSERT_TRUE(Holds(list.Get(static_cast<size_t>(i)), SenderFor(i), packets)) << "position " << i;
-		ASSERT_EQ(list.Find(SenderFor(i)), &list.Get(static_cast<size_t>(i))) << "sender " << i;
+		ASSERT_EQ(AttackerListAccess::Find(list, SenderFor(i)), &list.Get(static_cast<size_t>(i))) << "sender " << i;
 	}
 }
 
@@ -74,19 +75,19 @@ TEST(AttackerList, ExtremeOctetsAreSendersLikeAnyOther)
 {
 	AttackerList list;
 	// 0.0.0.0 is also what a free slot holds, so it is kept apart; it must act the same.
-	ASSERT_TRUE(list.Append(PackAddress(255, 255, 255, 255)));
-	EXPECT_EQ(list.Find(0), nullptr);
-	ASSERT_TRUE(list.Append(0));
-	list.Find(0)->packets = 7;
-	ASSERT_TRUE(list.Append(PackAddress(0, 0, 0, 1)));
+	ASSERT_TRUE(AttackerListAccess::Append(list, PackAddress(255, 255, 255, 255)));
+	EXPECT_EQ(AttackerListAccess::Find(list, 0), nullptr);
+	ASSERT_TRUE(AttackerListAccess::Append(list, 0));
+	AttackerListAccess::Find(list, 0)->packets = 7;
+	ASSERT_TRUE(AttackerListAccess::Append(list, PackAddress(0, 0, 0, 1)));
 	EXPECT_TRUE(Holds(list.Get(0), PackAddress(255, 255, 255, 255), 1));
 	EXPECT_TRUE(Holds(list.Get(1), 0, 7));
 	EXPECT_TRUE(Holds(list.Get(2), PackAddress(0, 0, 0, 1), 1));
-	EXPECT_EQ(list.Find(0), &list.Get(1));
+	EXPECT_EQ(AttackerListAccess::Find(list, 0), &list.Get(1));
 	EXPECT_EQ(list.Get(0).Octet(1), 255);
 	EXPECT_EQ(list.Count(), 3u);
 	list.Clear();
-	EXPECT_EQ(list.Find(0), nullptr);
+	EXPECT_EQ(AttackerListAccess::Find(list, 0), nullptr);
 }
 
 // The first senders share the first chunk and the tables' first blocks (about 80 KiB).
@@ -98,7 +99,7 @@ TEST(AttackerList, HeapPerSenderStaysWithin64BytesFrom2048SendersOn)
 	double worst = 0.0;
 	for (int n = 1; n <= 150000; ++n)
 	{
-		ASSERT_TRUE(list.Append(SenderFor(n)));
+		ASSERT_TRUE(AttackerListAccess::Append(list, SenderFor(n)));
 		if (n < 2048)
 			continue;
 		const double perSender = static_cast<double>(HeapBytesInUse() - before) / n;
@@ -116,13 +117,13 @@ TEST(AttackerList, ClearGivesBackAllStorageAndStartsAfresh)
 	const size_t before = HeapBytesInUse();
 	AttackerList list;
 	for (int i = 0; i < 1000; ++i)
-		ASSERT_TRUE(list.Append(SenderFor(i)));
+		ASSERT_TRUE(AttackerListAccess::Append(list, SenderFor(i)));
 	list.Clear();
 	EXPECT_EQ(HeapBytesInUse(), before);
 	EXPECT_EQ(list.Count(), 0u);
-	EXPECT_EQ(list.Find(SenderFor(0)), nullptr);
+	EXPECT_EQ(AttackerListAccess::Find(list, SenderFor(0)), nullptr);
 
-	ASSERT_TRUE(list.Append(SenderFor(1)));
+	ASSERT_TRUE(AttackerListAccess::Append(list, SenderFor(1)));
 	EXPECT_TRUE(Holds(list.Get(0), SenderFor(1), 1));
 	list.Clear();
 	EXPECT_EQ(HeapBytesInUse(), before);
@@ -134,7 +135,7 @@ TEST(AttackerList, DestructionGivesBackAllStorage)
 	{
 		AttackerList list;
 		for (int i = 0; i < 100; ++i)
-			ASSERT_TRUE(list.Append(SenderFor(i)));
+			ASSERT_TRUE(AttackerListAccess::Append(list, SenderFor(i)));
 	}
 	EXPECT_EQ(HeapBytesInUse(), before);
 }
@@ -150,7 +151,7 @@ TEST_P(AttackerListRefused, GrowthThatCannotAllocateChangesNothing)
 	AttackerList list;
 	const int kKept = GetParam();
 	for (int i = 0; i < kKept; ++i)
-		ASSERT_TRUE(list.Append(SenderFor(i)));
+		ASSERT_TRUE(AttackerListAccess::Append(list, SenderFor(i)));
 
 	RefusingMemAlloc refusing(0);
 	int next = kKept;
@@ -159,20 +160,20 @@ TEST_P(AttackerListRefused, GrowthThatCannotAllocateChangesNothing)
 	{
 		ASSERT_LT(next, 2 * kKept) << "the list never needed a block";
 		before = HeapBytesInUse();
-		if (!list.Append(SenderFor(next)))
+		if (!AttackerListAccess::Append(list, SenderFor(next)))
 			break;
 	}
 	EXPECT_EQ(HeapBytesInUse(), before);
 	ASSERT_EQ(list.Count(), static_cast<size_t>(next));
-	EXPECT_EQ(list.Find(SenderFor(next)), nullptr);
+	EXPECT_EQ(AttackerListAccess::Find(list, SenderFor(next)), nullptr);
 	for (int i = 0; i < next; ++i)
 	{
 		ASSERT_TRUE(Holds(list.Get(static_cast<size_t>(i)), SenderFor(i), 1)) << "position " << i;
-		ASSERT_EQ(list.Find(SenderFor(i)), &list.Get(static_cast<size_t>(i))) << "sender " << i;
+		ASSERT_EQ(AttackerListAccess::Find(list, SenderFor(i)), &list.Get(static_cast<size_t>(i))) << "sender " << i;
 	}
 
 	refusing.Allow(2);
-	EXPECT_TRUE(list.Append(SenderFor(next)));
+	EXPECT_TRUE(AttackerListAccess::Append(list, SenderFor(next)));
 	EXPECT_TRUE(Holds(list.Get(static_cast<size_t>(next)), SenderFor(next), 1));
 }
 
@@ -189,11 +190,11 @@ TEST(AttackerList, FirstSenderThatCannotBeStoredLeavesListEmpty)
 		AttackerList list;
 		{
 			RefusingMemAlloc refusing(allowed);
-			EXPECT_FALSE(list.Append(PackAddress(10, 0, 0, 1))) << allowed << " blocks allowed";
+			EXPECT_FALSE(AttackerListAccess::Append(list, PackAddress(10, 0, 0, 1))) << allowed << " blocks allowed";
 		}
 		EXPECT_EQ(list.Count(), 0u);
-		EXPECT_EQ(list.Find(PackAddress(10, 0, 0, 1)), nullptr);
-		ASSERT_TRUE(list.Append(PackAddress(10, 0, 0, 2)));
+		EXPECT_EQ(AttackerListAccess::Find(list, PackAddress(10, 0, 0, 1)), nullptr);
+		ASSERT_TRUE(AttackerListAccess::Append(list, PackAddress(10, 0, 0, 2)));
 		EXPECT_TRUE(Holds(list.Get(0), PackAddress(10, 0, 0, 2), 1));
 		list.Clear();
 		EXPECT_EQ(HeapBytesInUse(), before);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "attacker_list_access.h"
 #include "console_items.h"
 #include "counter_fixture.h"
 #include "refusing_mem_alloc.h"
@@ -32,7 +33,7 @@ TEST_F(PrintStatusTest, RowsFollowInFirstSeenOrderAfterTheHookState)
 	EngineReceive();
 	EngineReceive();
 	EngineReceive();
-	g_AttackerList.Find(PackAddress(10, 0, 0, 1))->packets = -2147483647 - 1;
+	AttackerListAccess::Find(g_AttackerList, PackAddress(10, 0, 0, 1))->packets = -2147483647 - 1;
 	RemoveHook();
 	host.trace.clear();
 

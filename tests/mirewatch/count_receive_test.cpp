@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "attacker_list_access.h"
 #include "console_items.h"
 #include "counter_fixture.h"
 #include "heap_statistics.h"
@@ -171,7 +172,7 @@ TEST_F(CountReceiveTest, PacketsWrapFromLargestToSmallestInt)
 {
 	Play({{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}});
 	EngineReceive();
-	g_AttackerList.Find(PackAddress(10, 0, 0, 1))->packets = INT_MAX;
+	AttackerListAccess::Find(g_AttackerList, PackAddress(10, 0, 0, 1))->packets = INT_MAX;
 	EXPECT_EQ(EngineReceive(), 25);
 	EXPECT_EQ(ListedAttackers(), Rows{"10.0.0.1 -2147483648"});
 	EXPECT_EQ(EngineReceive(), 25);
@@ -195,7 +196,7 @@ TEST_F(CountReceiveTest, KnownSenderAllocatesNothing)
 	EXPECT_EQ(ReadHeapStatistics().allocations, before.allocations);
 	EXPECT_EQ(ReadHeapStatistics().bytesInUse, before.bytesInUse);
 	for (int i = 0; i < kSenders; ++i)
-		ASSERT_EQ(g_AttackerList.Find(PackAddress(10, 1, i >> 8, i & 0xFF))->packets, 2) << i;
+		ASSERT_EQ(AttackerListAccess::Find(g_AttackerList, PackAddress(10, 1, i >> 8, i & 0xFF))->packets, 2) << i;
 }
 
 // The first sender needs storage of its own, whichever table it falls into; a known sender
@@ -250,7 +251,7 @@ TEST_F(CountReceiveTest, FloodOfNewSendersGrowsTheListInSmallStepsUpToTheCap)
 	for (size_t i = 0; i < MAX_ATTACKERS; ++i)
 	{
 		ASSERT_EQ(EngineReceive(), 25) << "receive " << i;
-		const size_t movedNow = g_AttackerList.Moved();
+		const size_t movedNow = AttackerListAccess::Moved(g_AttackerList);
 		mostMoved = std::max(mostMoved, movedNow - moved);
 		moved = movedNow;
 	}
@@ -267,7 +268,7 @@ TEST_F(CountReceiveTest, FloodOfNewSendersGrowsTheListInSmallStepsUpToTheCap)
 		EXPECT_EQ(EngineReceive(), 25);
 	EXPECT_EQ(g_AttackerList.Count(), MAX_ATTACKERS);
 	EXPECT_EQ(g_AttackerList.Unrecorded(), 3);
-	EXPECT_EQ(g_AttackerList.Find(0x0A000000u + MAX_ATTACKERS), nullptr);
+	EXPECT_EQ(AttackerListAccess::Find(g_AttackerList, 0x0A000000u + MAX_ATTACKERS), nullptr);
 	EXPECT_EQ(HeapBytesInUse() - heapBefore, heapAtCap);
 
 	// Known senders still count in their records; the first and the last ones recorded.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "attacker_list.h"
+#include "attacker_list_access.h"
 #include "console_items.h"
 #include "count_receive.h"
 #include "mirewatch_mm.h"
@@ -186,7 +187,7 @@ void CountReceiveDriver::MoveCloseToWrap(Choices &choices)
 	const size_t position = choices.Below(static_cast<uint32_t>(m_Model->Size()));
 	const SenderAddress sender = m_Model->At(position).sender;
 	const int32_t packets = INT_MAX - static_cast<int32_t>(choices.Below(3));
-	if (AttackerRecord *pRecord = g_AttackerList.Find(Packed(sender)))
+	if (AttackerRecord *pRecord = AttackerListAccess::Find(g_AttackerList, Packed(sender)))
 		pRecord->packets = packets;
 	m_Model->SetPackets(position, packets);
 }
@@ -264,7 +265,7 @@ Mismatch CountReceiveDriver::CompareRecordAt(size_t position) const
 	const unsigned char *pBytes = expected.sender.bytes;
 	if (actual.Octet(1) == pBytes[0] && actual.Octet(2) == pBytes[1] && actual.Octet(3) == pBytes[2] &&
 		actual.Octet(4) == pBytes[3] && actual.packets == expected.packets &&
-		g_AttackerList.Find(Packed(expected.sender)) == &actual)
+		AttackerListAccess::Find(g_AttackerList, Packed(expected.sender)) == &actual)
 		return std::nullopt;
 	return "attacker " + std::to_string(position) + ": " + std::to_string(actual.Octet(1)) + "." +
 		std::to_string(actual.Octet(2)) + "." + std::to_string(actual.Octet(3)) + "." +
@@ -317,7 +318,7 @@ Mismatch CountReceiveDriver::Finish()
 	{
 		const std::optional<size_t> position = m_Model->Position(sender);
 		const AttackerRecord *pExpected = position ? &g_AttackerList.Get(*position) : nullptr;
-		if (g_AttackerList.Find(Packed(sender)) != pExpected)
+		if (AttackerListAccess::Find(g_AttackerList, Packed(sender)) != pExpected)
 			return "finding " + m_Pool->Dotted(sender) + " gives another record than the model's";
 	}
 	return std::nullopt;
