@@ -37,6 +37,7 @@ CONFIGS = {
     "bare": [],
     "kernel": [],
     "quenchline": ["plugin_load {modules}/quenchline"],
+    "quenchline_kernel": ["plugin_load {modules}/quenchline", "qln_kernel 1"],
     "mirewatch_mm": ["meta load {modules}/mirewatch_mm"],
     "both": ["plugin_load {modules}/quenchline", "meta load {modules}/mirewatch_mm"],
 }
@@ -194,6 +195,10 @@ def received(testbed, config):
     for the kernel anchor, those the rule dropped."""
     if config == "kernel":
         return dropped_by_kernel()
+    if config == "quenchline_kernel":
+        # The sampled ones in the plugin's total, the rest in the socket's drop counter.
+        total = int(re.search(r"Blocked (-?\d+) packets total", testbed.run("qln_status")).group(1))
+        return total + int(re.search(r"socket drops (\d+)", testbed.run("net_stats")).group(1))
     if config in ("quenchline", "both"):
         match = re.search(r"Blocked (-?\d+) packets total", testbed.run("qln_status"))
         return int(match.group(1))
@@ -237,7 +242,7 @@ def measure(args, config, sources):
             got = wait_for(testbed, config, count)
             stats = testbed.run("net_stats")
             cpu_us = int(re.search(r"receive CPU (\d+) us", stats).group(1))
-            per = count if config == "kernel" else max(got, 1)
+            per = count if config in ("kernel", "quenchline_kernel") else max(got, 1)
             return {"config": config, "sources": sources, "sent": count, "received": got,
                     "cpu_ns_per_datagram": cpu_us * 1000.0 / per, "flood_cpu_ns_per_datagram": flood_ns / count}
         finally:
@@ -283,7 +288,7 @@ def main():
     parser.add_argument("--count", type=int, default=200000, help="datagrams per flood")
     parser.add_argument("--rate", type=int, default=0, help="flood rate, 0 for as fast as it can")
     parser.add_argument("--repetitions", type=int, default=5)
-    parser.add_argument("--configs", default="bare,quenchline,mirewatch_mm,both",
+    parser.add_argument("--configs", default="bare,quenchline,quenchline_kernel,mirewatch_mm,both",
                         help="which of " + ", ".join(c for c in CONFIGS if c != "kernel"))
     parser.add_argument("--cores", default="free",
                         help="receiver and flood cores: free (the highest idle ones), system, or two numbers a,b")

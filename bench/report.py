@@ -16,13 +16,18 @@ import os
 import statistics
 import subprocess
 
+import capacity
+
 # In process: the highest ratio to the same round's receive of a waiting empty datagram.
 IN_PROCESS_TARGETS = {"BM_QuenchlineOneSender": 0.02, "BM_QuenchlineKnownSendersRandom/2048": 0.03,
                       "BM_MirewatchKnownSendersRandom/1": 0.02, "BM_MirewatchKnownSendersRandom/1000000": 0.15}
 # End to end: the highest ratio to the bare receive of the same repetition, by path and size.
 END_TO_END_TARGETS = {(config, sources): 1.05 for config in ("quenchline", "mirewatch_mm", "both")
                       for sources in (1, 2048, 100000, 1000000)}
-CONFIG_NAMES = {"bare": "bare receive", "quenchline": "quenchline", "mirewatch_mm": "mirewatch_mm",
+# With qln_kernel 1 the kernel drops empty datagrams before any receive: per datagram sent.
+END_TO_END_TARGETS.update({("quenchline_kernel", sources): 0.02 for sources in (1, 2048, 100000, 1000000)})
+CONFIG_NAMES = {"bare": "bare receive", "quenchline": "quenchline", "quenchline_kernel": "quenchline, qln_kernel 1",
+                "mirewatch_mm": "mirewatch_mm",
                 "both": "both chained", "kernel": "kernel anchor (nftables drop)"}
 
 
@@ -208,7 +213,8 @@ def end_to_end_table(results, verdicts):
               "On loopback the kernel drops in the sender's context, so its figure is the server's idle frame loop "
               "per datagram sent; the flood's own CPU time per datagram is the last column.")
     print()
-    configs = ["bare", "quenchline", "mirewatch_mm", "both"] + (["kernel"] if e2e.get("kernel_anchor") else [])
+    configs = ["bare", "quenchline", "quenchline_kernel", "mirewatch_mm", "both"] + \
+        (["kernel"] if e2e.get("kernel_anchor") else [])
     print("| flood sources | path | ns per datagram | ratio to bare | target | verdict | datagrams lost "
           "| flood CPU per datagram |")
     print("|---:|---|---:|---:|---:|---|---:|---:|")
@@ -237,7 +243,13 @@ def end_to_end_table(results, verdicts):
           f"during the runs.")
 
 
-SECTIONS = [in_process_table, growth_table, heap_table, end_to_end_table]
+def capacity_table(results, verdicts):
+    """bench/capacity.py's table, and its picture beside the results."""
+    with open(os.path.join(results.folder, "capacity.json")) as f:
+        capacity.report(json.load(f), os.path.join(results.folder, "capacity.png"))
+
+
+SECTIONS = [in_process_table, growth_table, heap_table, end_to_end_table, capacity_table]
 
 
 def draw(results, picture):

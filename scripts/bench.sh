@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # make bench: builds with optimisation, runs the in-process benchmarks and the end-to-end
-# flood on the testbed, and prints one table; draws build/bench/results/cost_per_datagram.png.
+# flood and the capacity ladder on the testbed, and prints the tables; draws
+# build/bench/results/cost_per_datagram.png and capacity.png.
 # BENCH_ROUNDS (in-process rounds), BENCH_REPETITIONS and BENCH_COUNT (end to end) make it
 # longer or shorter; BENCH_CORES places the end-to-end processes: "free" (the default: the
 # highest idle cores), "system", or two core numbers "14,15". The in-process benchmarks run
@@ -52,6 +53,10 @@ python3 bench/end_to_end.py --testbed "$bin/testbed" --flood "$bin/flood" --modu
   --sources "${BENCH_SOURCES:-1,2048,100000,1000000}" --count "${BENCH_COUNT:-200000}" \
   --repetitions "${BENCH_REPETITIONS:-9}" --cores "$cores" "${options[@]}" >"$results/end_to_end.json"
 
+echo "=== capacity on the testbed" >&2
+python3 bench/capacity.py --testbed "$bin/testbed" --flood "$bin/flood" --modules "$bin" --cores "$cores" \
+  "${options[@]}" >"$results/capacity.json"
+
 python3 bench/report.py --results "$results" --picture "$results/cost_per_datagram.png" | tee "$results/report.md"
 echo
-echo "picture: $results/cost_per_datagram.png"
+echo "pictures: $results/cost_per_datagram.png $results/capacity.png"

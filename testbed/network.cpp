@@ -122,7 +122,8 @@ void Network::PrintStats(Clock::time_point now)
 		"/s over the last second, peak " + std::to_string(m_peakRate) + "/s\n" + "net_stats: receive CPU " +
 		std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(m_receiveCpu).count()) + " us\n" +
 		"net_stats: payload digest " + std::to_string(m_payloadDigest.Value()) + "\n" +
-		"net_stats: " + std::to_string(m_oversized) + " results larger than the buffer, not read\n");
+		"net_stats: " + std::to_string(m_oversized) + " results larger than the buffer, not read\n" +
+		"net_stats: socket drops " + m_socket.KernelReport().value_or("not counted by this system") + "\n");
 }
 
 void Network::ResetStats()

@@ -232,7 +232,8 @@ void CheckSlotAndLibraries(const Harness &harness, const ChainModel &model)
 		EXPECT_TRUE(model.State(module).resident);
 }
 
-const std::vector<std::string> kQuenchlineItems = {"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"};
+const std::vector<std::string> kQuenchlineItems = {
+	"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel"};
 
 enum class Receives
 {

@@ -87,9 +87,16 @@ public:
 		ADD_FAILURE() << "net_stats never showed " << expected << "last: " << text;
 	}
 
+	// What net_stats says of the filter on the server's socket, a few frames on.
+	std::string SocketFilter()
+	{
+		const std::string text = Run("wait 30\nnet_stats");
+		const size_t at = text.find(", filter ");
+		return at == std::string::npos ? text : text.substr(at + 9, text.find('\n', at) - at - 9);
+	}
+
 	int Quit() { return m_testbed.Quit(); }
 
-private:
 	std::string Run(const std::string &line)
 	{
 		const std::string text = m_testbed.Run(line);
@@ -97,6 +104,7 @@ private:
 		return text;
 	}
 
+private:
 	TestbedSession m_testbed;
 	int m_mirewatchId = 0;
 };
@@ -128,6 +136,37 @@ TEST(TestbedLoadOrder, EveryOrderWithMireEnableSwitchesKeepsTheServerReceiving)
 
 // Each module loaded ten times, in the plain orders in turn. Run under memcheck too (the
 // testbed_memcheck test), where the testbed's exit code tells of leaks and invalid accesses.
+// With qln_kernel 1 after each load, the kernel filter is on the server's socket exactly
+// while quenchline is loaded, whatever the order of loads, unloads and switches: each of
+// its unloads, above mirewatch_mm or beneath it, takes the filter off.
+TEST(TestbedLoadOrder, KernelFilterIsOnOnlyWhileQuenchlineIsLoadedInEveryOrder)
+{
+	Server server;
+	if (server.SocketFilter().find("not counted by this system") != std::string::npos)
+	{
+		server.Quit();
+		GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
+	}
+	for (const std::vector<Step> &order : AllSequences(1, 2))
+	{
+		ChainModel model(false, false);
+		bool bLoaded = false;
+		for (size_t i = 0; i < order.size() && !testing::Test::HasFailure(); ++i)
+		{
+			SCOPED_TRACE(
+				"after step " + std::to_string(i + 1) + " (" + ShortName(order[i]) + ") of " + Describe(order));
+			server.Apply(order[i], model.Apply(order[i]));
+			if (order[i] == Step::LoadQuenchline)
+			{
+				EXPECT_EQ(server.Run("qln_kernel 1"), "");
+			}
+			bLoaded = order[i] == Step::LoadQuenchline || (bLoaded && order[i] != Step::UnloadQuenchline);
+			EXPECT_EQ(server.SocketFilter(), bLoaded ? "classic, 7 instructions" : "none");
+		}
+	}
+	EXPECT_EQ(server.Quit(), 0);
+}
+
 TEST(TestbedLoadOrder, TenLoadsOfEachModuleInTurnLeaveNothingBehind)
 {
 	const std::vector<std::vector<Step>> plain = AllSequences(1, 0);

@@ -33,7 +33,8 @@ TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
 		EXPECT_EQ(console_item_slots::Flags(pItem), 0x40000) << pItem->GetName();
 		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
 	}
-	EXPECT_EQ(names, (std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
+	EXPECT_EQ(names,
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel"}));
 }
 
 // The items as the engine's own code takes them, knowing only the hosts' layout: found by
@@ -46,10 +47,10 @@ TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 	ASSERT_TRUE(Load());
 	EngineFactories::cvar003.pEngineList = nullptr;
 	SetCommandClient(-1);
-	const std::vector<FactsRegistry::Outcome> listed(5, FactsRegistry::Outcome::Listed);
+	const std::vector<FactsRegistry::Outcome> listed(6, FactsRegistry::Outcome::Listed);
 	EXPECT_EQ(EngineFactories::cvar003.outcomes, listed);
 	EXPECT_EQ(registry.Names(),
-		(std::vector<std::string>{"qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
+		(std::vector<std::string>{"qln_kernel", "qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
 
 	void *pEnable = registry.Find("QLN_Enable");
 	ASSERT_NE(pEnable, nullptr);
@@ -108,7 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Items, ConsoleItemDefinition,
 		ItemCase{"qln_status", true, nullptr,
 			"Returns the status of the Quenchline plugin and prints the IP address of any blocked offenders"},
 		ItemCase{"qln_version", true, nullptr, "prints the version of the Quenchline plugin"},
-		ItemCase{"qln_reset", true, nullptr, "Resets the banned IP list"}),
+		ItemCase{"qln_reset", true, nullptr, "Resets the banned IP list"},
+		ItemCase{"qln_kernel", false, "0",
+			"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)"}),
 	[](const testing::TestParamInfo<ItemCase> &param) { return std::string(param.param.name); });
 
 struct AccessCase
@@ -256,5 +259,35 @@ TEST_F(ConsoleItems, EnableSwitchTakesEffectAtTheNextReceive)
 	Set("qln_enable", "1");
 	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}}), -1);
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         1        \n", 1));
+}
+} // namespace
+
+namespace
+{
+// Windows offers no filter of a process's own: qln_kernel says so the first time it goes on
+// and changes nothing else. On Linux setting it prints nothing. Filtering in the plugin and
+// qln_status's listing go on as before on both, but for the kernel's lines on Linux.
+TEST_F(ConsoleItems, KernelSwitchChangesNothingWhereTheSystemHasNoKernelFilter)
+{
+#if defined(_WIN32)
+	const std::string told =
+		"qln_kernel: this system offers no kernel filter; empty datagrams are filtered in the plugin.\n";
+	const std::string kernelLines;
+#else
+	const std::string told;
+	const std::string kernelLines = QlnKernelStatusText(0, 0);
+#endif
+	m_Console.Clear();
+	Set("qln_kernel", "0");
+	Set("qln_kernel", "1");
+	EXPECT_EQ(m_Console.messages, told);
+	m_Console.Clear();
+	Set("qln_kernel", "0");
+	Set("qln_kernel", "2");
+	EXPECT_EQ(m_Console.messages, "");
+	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {0, "192.0.2.1"}, {-1}}), -1);
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         2        \n", 2) + kernelLines);
+	Set("qln_kernel", "0");
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         2        \n", 2));
 }
 } // namespace

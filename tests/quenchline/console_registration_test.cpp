@@ -31,7 +31,7 @@ std::vector<std::string> RegisteredNames()
 	return names;
 }
 
-ConCommandBase *const kItems[] = {&qln_enable, &qln_log, &qln_status, &qln_version, &qln_reset};
+ConCommandBase *const kItems[] = {&qln_kernel, &qln_enable, &qln_log, &qln_status, &qln_version, &qln_reset};
 
 // Registration marks the items for the rest of the process, so the whole course runs in
 // one test: first without VEngineCvar003, then with it, then once more.
@@ -49,7 +49,7 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(g_pEngineCvar, static_cast<ICvar *>(&g_Cvar));
 	EXPECT_EQ(RegisteredNames(),
-		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel"}));
 	for (ConCommandBase *pItem : kItems)
 	{
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
@@ -58,7 +58,7 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 	}
 
 	RegisterConsoleItems(Factory);
-	EXPECT_EQ(g_Cvar.registered.size(), 5u);
+	EXPECT_EQ(g_Cvar.registered.size(), 6u);
 	for (ConCommandBase *pItem : kItems)
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
 }
@@ -67,7 +67,7 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 namespace
 {
 // Runs after the course above, with every item registered: a host that dropped the items
-// while the library stayed in memory gets all five again, once, each variable back at its
+// while the library stayed in memory gets all six again, once, each variable back at its
 // default as at a fresh load.
 TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTheDefaults)
 {
@@ -75,12 +75,13 @@ TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTh
 	RegisterConsoleItems(Factory);
 	qln_enable.SetValue("0");
 	qln_log.SetValue("1");
+	qln_kernel.SetValue("1");
 
 	g_Cvar.DropAll();
 	NoteConsoleItemsDropped();
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(RegisteredNames(),
-		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable"}));
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel"}));
 	for (ConCommandBase *pItem : kItems)
 	{
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
@@ -91,9 +92,10 @@ TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTh
 	EXPECT_EQ(qln_enable.GetInt(), 1);
 	EXPECT_STREQ(qln_log.GetString(), "0");
 	EXPECT_EQ(qln_log.GetInt(), 0);
+	EXPECT_STREQ(qln_kernel.GetString(), "0");
 
 	RegisterConsoleItems(Factory);
-	EXPECT_EQ(g_Cvar.registered.size(), 5u);
+	EXPECT_EQ(g_Cvar.registered.size(), 6u);
 }
 
 // A host that keeps the items registered keeps them as they are, values included.

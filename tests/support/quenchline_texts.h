@@ -31,3 +31,12 @@ inline std::string QlnStatus(bool bEnabled, const std::vector<std::pair<std::str
 		text += QlnStatusRow(address, count);
 	return QlnStatusText(bEnabled, text, total);
 }
+
+// The lines qln_status adds after the total while qln_kernel is not 0.
+inline std::string QlnKernelStatusText(int sockets, unsigned int drops)
+{
+	return "Kernel filter on " + std::to_string(sockets) + " sockets; their drop counters rose by " +
+		std::to_string(drops) +
+		" since attaching (this counts datagrams a full receive buffer could not hold, too).\n"
+		"One empty datagram in 16 passes the kernel filter and is counted above.\n";
+}

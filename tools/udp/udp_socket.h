@@ -52,6 +52,10 @@ public:
 	basics::Result<void> SetNonBlocking();
 	// Asks for a receive buffer of at least bytes; returns what the system granted.
 	int SetReceiveBuffer(int bytes);
+	// What the system says about datagrams for this socket before they are queued, where it
+	// says it (Linux): how many it dropped (a full buffer, a socket filter) and which filter
+	// the socket carries ("none", "classic, N instructions", or "eBPF" that it does not show).
+	std::optional<std::string> KernelReport() const;
 	basics::Result<void> SendTo(Endpoint destination, const void *data, std::size_t size);
 	// One datagram into data: its size (0 for an empty one) and its sender, or -1 when
 	// nothing is waiting on a non-blocking socket or on error.

@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -67,6 +69,20 @@ int Socket::SetReceiveBuffer(int bytes)
 	socklen_t length = sizeof(granted);
 	::getsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_RCVBUF, &granted, &length);
 	return granted;
+}
+
+std::optional<std::string> Socket::KernelReport() const
+{
+	std::uint32_t info[SK_MEMINFO_VARS] = {};
+	socklen_t size = sizeof(info);
+	if (::getsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_MEMINFO, info, &size) != 0)
+		return std::nullopt;
+	std::string text = std::to_string(info[SK_MEMINFO_DROPS]) + ", filter ";
+	// Asked with room for no instruction, the system gives only the program's length.
+	socklen_t instructions = 0;
+	if (::getsockopt(static_cast<int>(m_handle), SOL_SOCKET, SO_GET_FILTER, nullptr, &instructions) != 0)
+		return text + "eBPF";
+	return text + (instructions == 0 ? "none" : "classic, " + std::to_string(instructions) + " instructions");
 }
 
 basics::Result<void> Socket::SendTo(Endpoint destination, const void *data, std::size_t size)

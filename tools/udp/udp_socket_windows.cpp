@@ -71,6 +71,11 @@ int Socket::SetReceiveBuffer(int bytes)
 	return granted;
 }
 
+std::optional<std::string> Socket::KernelReport() const
+{
+	return std::nullopt;
+}
+
 basics::Result<void> Socket::SendTo(Endpoint destination, const void *data, std::size_t size)
 {
 	sockaddr_in address = ToSockaddr(destination);

@@ -1,6 +1,7 @@
 #include "console_items.h"
 #include "eiface.h"
 #include "filter_receive.h"
+#include "kernel_filter.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
 #include "server_plugin.h"
@@ -32,6 +33,7 @@ void PrintStatus()
 	Msg("\nBlocked %i packets total.\n", g_OffenderRegistry.BlockedPackets());
 	if (g_FilterLink.IsKnownOutOfReceivePath())
 		Msg("Not in the receive path: another module wrote over the filter; reload the plugin to put it back.\n");
+	PrintKernelFilterStatus();
 }
 
 void PrintVersion()
@@ -49,7 +51,12 @@ void ResetRegistry()
 }
 } // namespace
 
-// Created in this order, so that the module's list runs from qln_reset back to qln_enable.
+// Created in this order, so that the module's list runs from qln_reset back to qln_kernel.
+// qln_kernel, the sixth item, comes first so that it ends the list: the other five keep the
+// places and the order in which the engine has always been handed them.
+ConVar qln_kernel("qln_kernel", "0", FCVAR_NONE,
+	"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)",
+	KernelSettingChanged);
 ConVar qln_enable("qln_enable", "1", FCVAR_NONE, "Enables the Quenchline plugin");
 ConVar qln_log("qln_log", "0", FCVAR_NONE, "Enables logging of new attackers to file");
 ConCommand qln_status("qln_status", PrintStatus,
@@ -58,7 +65,7 @@ ConCommand qln_version("qln_version", PrintVersion, "prints the version of the Q
 ConCommand qln_reset("qln_reset", ResetRegistry, "Resets the banned IP list", FCVAR_NONE);
 
 ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT] = {
-	&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable};
+	&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable, &qln_kernel};
 
 bool ConsoleAccessAllowed()
 {

@@ -3,6 +3,7 @@
 #include "attacker_log.h"
 #include "console_items.h"
 #include "filter_receive.h"
+#include "kernel_filter.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
 
@@ -44,9 +45,19 @@ void RecordEmptyDatagram(const struct sockaddr *from)
 int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
 	if (g_FilterLink.IsTransparent())
+	{
+		if (g_bKernelFilterAttached)
+			DetachKernelFilters();
 		return g_FilterLink.ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
+	}
 	if (qln_enable.GetInt() == 0)
+	{
+		if (g_bKernelFilterAttached)
+			DetachKernelFilters();
 		return g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
+	}
+	if (s != g_nKernelFilterSettledSocket)
+		FollowKernelSetting(s);
 
 	int swallowed = g_nSwallowedInReceiveLoop;
 	for (;;)
@@ -66,6 +77,8 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 			return result;
 		}
 		++swallowed;
+		if (g_bKernelFilterAttached)
+			CheckKernelFilterOnEmpty(s);
 		RecordEmptyDatagram(from);
 	}
 }

@@ -4,6 +4,7 @@
 #include "filter_receive.h"
 #include "game/server/iplayerinfo.h"
 #include "icvar.h"
+#include "kernel_filter.h"
 #include "library_pin.h"
 #include "mathlib/mathlib.h"
 #include "offender_registry.h"
@@ -63,13 +64,20 @@ void CEmptyServerPlugin::Unload()
 	// hook, transparent, and its code must then outlive the host's unload of the library.
 	// When nothing can keep the library in memory, the hooks above go out of the receive path
 	// with the filter, so that the slot cannot lead into the unloaded code: every outcome lets
-	// the library go.
+	// the library go. No kernel filter of the module's may outlive it on a socket.
+	DetachKernelFilters();
 	static_cast<void>(g_FilterLink.PrepareUnload(QUENCHLINE_NAME, UNKEPT_LIBRARY_TAKES_SLOT_BACK));
 	// A pinned library outlives every unload, while the host drops its items each time.
 	if (IsOwnLibraryPinned())
 		NoteConsoleItemsDropped();
 	DisconnectTier2Libraries();
 	DisconnectTier1Libraries();
+}
+
+void CEmptyServerPlugin::GameFrame(bool)
+{
+	if (g_bKernelFilterAttached && g_FilterLink.IsKnownOutOfReceivePath())
+		DetachKernelFilters();
 }
 
 const char *CEmptyServerPlugin::GetPluginDescription()
