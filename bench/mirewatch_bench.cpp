@@ -24,12 +24,18 @@ int CallCounter()
 	return CountReceive(0, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(address), &length);
 }
 
-// As InstallHook leaves things, without its console message; the list empty.
-void InstallCounter()
+// The counter on top of pfnBelow, as InstallHook leaves things, without its console message.
+void PutCounterOver(ReceiveHook pfnBelow)
 {
 	g_HookLink.ForceOut();
-	GiveBackReceiveSlot(ScriptedReceive);
+	GiveBackReceiveSlot(pfnBelow);
 	static_cast<void>(g_HookLink.Enable());
+}
+
+// The counter over the scripted receive; the list empty.
+void InstallCounter()
+{
+	PutCounterOver(ScriptedReceive);
 	ClearAttackers();
 }
 
@@ -63,10 +69,7 @@ void BM_MirewatchKnownSendersRealReceive(benchmark::State &state)
 {
 	const auto count = static_cast<std::uint32_t>(state.range(0));
 	Prepare(count, RandomVisits(count, 1 << 22));
-	// The counter over the real receive now, keeping the senders it knows.
-	g_HookLink.ForceOut();
-	GiveBackReceiveSlot(RealReceiveScriptedSender);
-	static_cast<void>(g_HookLink.Enable());
+	PutCounterOver(RealReceiveScriptedSender);
 	TimeWaitingEmptyReceives(state, CountReceive);
 	ClearAttackers();
 }

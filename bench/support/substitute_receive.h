@@ -43,21 +43,22 @@ inline int ScriptedReceive(int, char *, int, int, sockaddr *from, int *)
 	return 0;
 }
 
+// The engine's own receive, as the slot holds it before any benchmark puts a module there
+// (tier0's table is filled before the program starts).
+inline const ReceiveHook g_pfnEngineReceive = ReadReceiveSlot();
+
 // The time-stamp counter cycles spent inside RealReceiveScriptedSender's system calls, so
 // that a benchmark can take them out of its figure and keep the module's own work, without
 // the noise of the system call.
 inline unsigned long long g_nCyclesInRealReceive = 0;
 
-// tier0's own receive, as the slot holds it before any benchmark puts a module there.
-inline const ReceiveHook g_pfnTier0Receive = ReadReceiveSlot();
-
-// tier0's real receive, with the script's next sender put into the address record of each
-// empty datagram: the module then works between real system calls, whose memory traffic it
-// has to live with.
+// The engine's own receive, as it stood in the slot, with the script's next sender put
+// into the address record of each empty datagram: the module then works between real
+// system calls, whose memory traffic it has to live with.
 inline int RealReceiveScriptedSender(int socket, char *buffer, int length, int flags, sockaddr *from, int *fromLength)
 {
 	const unsigned long long start = ReadCycleCounter();
-	const int result = g_pfnTier0Receive(socket, buffer, length, flags, from, fromLength);
+	const int result = g_pfnEngineReceive(socket, buffer, length, flags, from, fromLength);
 	g_nCyclesInRealReceive += ReadCycleCounter() - start;
 	if (result == 0)
 		PutNextSender(from);
