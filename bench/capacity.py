@@ -15,14 +15,12 @@ import argparse
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
-from end_to_end import (NFT_TABLE, Testbed, choose_cores, drop_empty_datagrams, flood_command,
-                        own_network_namespace)
+from end_to_end import (choose_cores, draw_picture, drop_empty_datagrams, flood_command,
+                        own_network_namespace, testbed_in_new_game)
 
 SETUPS = {
     "bare": [],
@@ -60,64 +58,52 @@ def payload_received(testbed):
 
 
 def measure(args, setup, rate):
-    game = tempfile.mkdtemp(prefix="bench-capacity-")
-    try:
-        testbed = Testbed(args.testbed, game, args.receiver_core)
-        try:
-            for line in SETUPS[setup]:
-                output = testbed.run(line.format(modules=args.modules))
-                if "refused" in output or "cannot" in output or "error" in output.lower():
-                    raise RuntimeError(output)
-            if setup == "nftables":
-                drop_empty_datagrams(testbed.port)
-            testbed.run("net_stats reset")
-            senders = args.senders
-            per_sender = 0 if rate == 0 else max(rate // senders, 1)
-            # As fast as they can, the senders stop at the time limit; paced, at the count.
-            count = int((per_sender or 10_000_000) * args.seconds)
-            payloads = int(PAYLOAD_RATE * args.seconds)
-            floods = []
-            per_flood = SOURCES // senders
-            for i in range(senders):
-                core = args.flood_cores[i % len(args.flood_cores)] if args.flood_cores else None
-                floods.append(subprocess.Popen(
-                    flood_command(args.flood, testbed.port, per_flood, count, core, per_sender, i * per_flood,
-                                  args.seconds), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
-            # The payload sender's address follows the flood's; it runs on past the floods' end.
-            payload = subprocess.Popen(
-                flood_command(args.flood, testbed.port, 1, payloads, None, PAYLOAD_RATE, SOURCES, args.seconds + 5)
-                + ["--payload", str(PAYLOAD_BYTES)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            slowest = 0.0
-            started = time.monotonic()
-            while payload.poll() is None or any(f.poll() is None for f in floods):
-                asked = time.monotonic()
-                testbed.run()
-                slowest = max(slowest, time.monotonic() - asked)
-                if time.monotonic() - started > args.seconds + 30:
-                    raise RuntimeError("the floods did not end")
-                time.sleep(max(0.0, PROBE_INTERVAL - (time.monotonic() - asked)))
-            offered = 0.0
-            for f in floods:
-                sent, seconds = sent_rate(f.stdout.read())
-                offered += sent / max(seconds, 1e-3)
-            payloads, _ = sent_rate(payload.stdout.read())
-            # What is still queued arrives within a few frames.
-            got = payload_received(testbed)
-            for _ in range(40):
-                testbed.run("wait 25")
-                now = payload_received(testbed)
-                if now == got and now >= payloads:
-                    break
-                got = now
-            return {"setup": setup, "target_rate": rate, "offered": offered, "payload_sent": payloads,
-                    "payload_received": got, "lost_share": max(0, payloads - got) / payloads,
-                    "slowest_answer_ms": slowest * 1000.0, "load": os.getloadavg()[0]}
-        finally:
-            testbed.quit()
-            if setup == "nftables":
-                subprocess.run(["nft", "delete", "table", "inet", NFT_TABLE], check=False)
-    finally:
-        shutil.rmtree(game, ignore_errors=True)
+    with testbed_in_new_game(args, "bench-capacity-", setup == "nftables") as testbed:
+        testbed.load(SETUPS[setup], args.modules)
+        if setup == "nftables":
+            drop_empty_datagrams(testbed.port)
+        testbed.run("net_stats reset")
+        senders = args.senders
+        per_sender = 0 if rate == 0 else max(rate // senders, 1)
+        # As fast as they can, the senders stop at the time limit; paced, at the count.
+        count = int((per_sender or 10_000_000) * args.seconds)
+        payloads = int(PAYLOAD_RATE * args.seconds)
+        floods = []
+        per_flood = SOURCES // senders
+        for i in range(senders):
+            core = args.flood_cores[i % len(args.flood_cores)] if args.flood_cores else None
+            floods.append(subprocess.Popen(
+                flood_command(args.flood, testbed.port, per_flood, count, core, per_sender, i * per_flood,
+                              args.seconds), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
+        # The payload sender's address follows the flood's; it runs on past the floods' end.
+        payload = subprocess.Popen(
+            flood_command(args.flood, testbed.port, 1, payloads, None, PAYLOAD_RATE, SOURCES, args.seconds + 5)
+            + ["--payload", str(PAYLOAD_BYTES)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        slowest = 0.0
+        started = time.monotonic()
+        while payload.poll() is None or any(f.poll() is None for f in floods):
+            asked = time.monotonic()
+            testbed.run()
+            slowest = max(slowest, time.monotonic() - asked)
+            if time.monotonic() - started > args.seconds + 30:
+                raise RuntimeError("the floods did not end")
+            time.sleep(max(0.0, PROBE_INTERVAL - (time.monotonic() - asked)))
+        offered = 0.0
+        for f in floods:
+            sent, seconds = sent_rate(f.stdout.read())
+            offered += sent / max(seconds, 1e-3)
+        payloads, _ = sent_rate(payload.stdout.read())
+        # What is still queued arrives within a few frames.
+        got = payload_received(testbed)
+        for _ in range(40):
+            testbed.run("wait 25")
+            now = payload_received(testbed)
+            if now == got and now >= payloads:
+                break
+            got = now
+        return {"setup": setup, "target_rate": rate, "offered": offered, "payload_sent": payloads,
+                "payload_received": got, "lost_share": max(0, payloads - got) / payloads,
+                "slowest_answer_ms": slowest * 1000.0, "load": os.getloadavg()[0]}
 
 
 def capacity_of(runs):
@@ -190,18 +176,11 @@ def report(results, picture):
     # Dashed apart, so that lines that all stay at 0 % can still be told apart.
     plots = ", \\\n     ".join(f'"{data}" index {i} using 1:2 with linespoints lw 2 dt {i + 1} pt {i + 4} '
                               f'title "{SETUP_NAMES[s]}" noenhanced' for i, s in enumerate(results["setups"]))
-    script = f"""
-set terminal pngcairo size 900,560 font "sans,11"
-set output "{picture}"
-set title "Payload lost against the offered flood of empty datagrams"
-set xlabel "offered flood, million empty datagrams per second"
-set ylabel "payload datagrams lost, %"
-set grid
-set key top left
+    draw_picture(picture, "Payload lost against the offered flood of empty datagrams",
+                 "offered flood, million empty datagrams per second", "payload datagrams lost, %", f"""
 set yrange [-2:100]
 plot {plots}
-"""
-    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+""")
 
 
 def main():

@@ -21,6 +21,7 @@ The helpers (own_network_namespace, choose_cores, Testbed, flood_command, run_fl
 other benchmarks of the testbed too.
 """
 import argparse
+import contextlib
 import ctypes
 import json
 import os
@@ -134,8 +135,9 @@ class Testbed:
             output.append(line)
         raise RuntimeError("testbed did not answer")
 
-    def load(self, config, modules):
-        for line in CONFIGS[config]:
+    def load(self, lines, modules):
+        """Runs a setup's console lines, with {modules} the modules' folder; stops at a refusal."""
+        for line in lines:
             output = self.run(line.format(modules=modules))
             if "refused" in output or "cannot" in output or "error" in output.lower():
                 raise RuntimeError(output)
@@ -147,6 +149,38 @@ class Testbed:
             self.process.wait(timeout=20)
         except (BrokenPipeError, subprocess.TimeoutExpired):
             self.process.kill()
+
+
+@contextlib.contextmanager
+def testbed_in_new_game(args, prefix, nftables):
+    """A testbed in a game folder of its own; afterwards it quits, the folder goes, and with
+    nftables the table that drop_empty_datagrams made."""
+    game = tempfile.mkdtemp(prefix=prefix)
+    try:
+        testbed = Testbed(args.testbed, game, args.receiver_core)
+        try:
+            yield testbed
+        finally:
+            testbed.quit()
+            if nftables:
+                subprocess.run(["nft", "delete", "table", "inet", NFT_TABLE], check=False)
+    finally:
+        shutil.rmtree(game, ignore_errors=True)
+
+
+def draw_picture(picture, title, xlabel, ylabel, rest):
+    """A PNG through gnuplot in the look every benchmark picture shares; rest holds the axes'
+    own settings and the plot command."""
+    script = f"""
+set terminal pngcairo size 900,560 font "sans,11"
+set output "{picture}"
+set title "{title}"
+set xlabel "{xlabel}"
+set ylabel "{ylabel}"
+set grid
+set key top left
+{rest}"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
 
 def source_address(index):
@@ -226,31 +260,22 @@ def make_known(args, testbed, config, senders):
 
 
 def measure(args, config, sources):
-    game = tempfile.mkdtemp(prefix="bench-game-")
-    try:
-        testbed = Testbed(args.testbed, game, args.receiver_core)
-        try:
-            testbed.load(config, args.modules)
-            if sources > FLOOD_SOURCES_AT_MOST and config in REMEMBERS_SENDERS:
-                make_known(args, testbed, config, sources)
-            count = args.count
-            if config == "kernel":
-                drop_empty_datagrams(testbed.port)
-            testbed.run("net_stats reset")
-            flood_ns = run_flood(args.flood, testbed.port, min(sources, FLOOD_SOURCES_AT_MOST), count,
-                                 args.flood_core, args.rate)
-            got = wait_for(testbed, config, count)
-            stats = testbed.run("net_stats")
-            cpu_us = int(re.search(r"receive CPU (\d+) us", stats).group(1))
-            per = count if config in ("kernel", "quenchline_kernel") else max(got, 1)
-            return {"config": config, "sources": sources, "sent": count, "received": got,
-                    "cpu_ns_per_datagram": cpu_us * 1000.0 / per, "flood_cpu_ns_per_datagram": flood_ns / count}
-        finally:
-            testbed.quit()
-            if config == "kernel":
-                subprocess.run(["nft", "delete", "table", "inet", NFT_TABLE], check=False)
-    finally:
-        shutil.rmtree(game, ignore_errors=True)
+    with testbed_in_new_game(args, "bench-game-", config == "kernel") as testbed:
+        testbed.load(CONFIGS[config], args.modules)
+        if sources > FLOOD_SOURCES_AT_MOST and config in REMEMBERS_SENDERS:
+            make_known(args, testbed, config, sources)
+        count = args.count
+        if config == "kernel":
+            drop_empty_datagrams(testbed.port)
+        testbed.run("net_stats reset")
+        flood_ns = run_flood(args.flood, testbed.port, min(sources, FLOOD_SOURCES_AT_MOST), count,
+                             args.flood_core, args.rate)
+        got = wait_for(testbed, config, count)
+        stats = testbed.run("net_stats")
+        cpu_us = int(re.search(r"receive CPU (\d+) us", stats).group(1))
+        per = count if config in ("kernel", "quenchline_kernel") else max(got, 1)
+        return {"config": config, "sources": sources, "sent": count, "received": got,
+                "cpu_ns_per_datagram": cpu_us * 1000.0 / per, "flood_cpu_ns_per_datagram": flood_ns / count}
 
 
 def spread(values):

@@ -14,9 +14,9 @@ import glob
 import json
 import os
 import statistics
-import subprocess
 
 import capacity
+from end_to_end import draw_picture, spread
 
 # In process: the highest ratio to the same round's receive of a waiting empty datagram.
 IN_PROCESS_TARGETS = {"BM_QuenchlineOneSender": 0.02, "BM_QuenchlineKnownSendersRandom/2048": 0.03,
@@ -29,14 +29,6 @@ END_TO_END_TARGETS.update({("quenchline_kernel", sources): 0.02 for sources in (
 CONFIG_NAMES = {"bare": "bare receive", "quenchline": "quenchline", "quenchline_kernel": "quenchline, qln_kernel 1",
                 "mirewatch_mm": "mirewatch_mm",
                 "both": "both chained", "kernel": "kernel anchor (nftables drop)"}
-
-
-def spread(values):
-    """The median and the 10th and 90th percentiles (interpolated)."""
-    if len(values) == 1:
-        return values[0], values[0], values[0]
-    deciles = statistics.quantiles(values, n=10, method="inclusive")
-    return statistics.median(values), deciles[0], deciles[-1]
 
 
 class Verdicts:
@@ -267,15 +259,9 @@ def draw(results, picture):
             cell = lambda v: "?" if v is None else f"{v:.3f}"
             f.write(f"{n} {cell(q)} {cell(m)} {cell(w)}\n")
     waiting, nothing = statistics.median(r.waiting), statistics.median(r.nothing)
-    script = f"""
-set terminal pngcairo size 900,560 font "sans,11"
-set output "{picture}"
-set title "Cost per empty datagram against the number of known senders"
-set xlabel "known senders (log)"
-set ylabel "CPU time per datagram, ns (log)"
+    draw_picture(picture, "Cost per empty datagram against the number of known senders", "known senders (log)",
+                 "CPU time per datagram, ns (log)", f"""
 set logscale xy
-set grid
-set key top left
 set datafile missing "?"
 set xrange [0.7:2e6]
 plot "{data}" using 1:2 with linespoints lw 2 pt 7 title "quenchline (capped at 2048 records)", \\
@@ -284,8 +270,7 @@ plot "{data}" using 1:2 with linespoints lw 2 pt 7 title "quenchline (capped at 
      {waiting} with lines lw 2 dt 3 title "bare recvfrom of a waiting empty datagram", \\
      {nothing} with lines lw 2 dt 2 title "bare recvfrom, nothing waiting", \\
      {0.15 * waiting} with lines lw 1 dt 4 title "mirewatch_mm's target at 1,000,000: 0.15 of a waiting datagram's recvfrom" noenhanced
-"""
-    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+""")
 
 
 def main():

@@ -40,8 +40,9 @@
 // operation that returns one is [[nodiscard]].
 enum ReceiveChainStatus
 {
-	// Enable: the link took the slot over. Disable: it gave the slot back. PrepareUnload: it
-	// is out of the chain and the library may go.
+	// Enable: the link holds the slot and works: it took the slot over, or found its own
+	// function on top. Disable: it is out of the chain: it gave the slot back, or nothing led
+	// to it any more. PrepareUnload: it is out of the chain and the library may go.
 	RECEIVE_CHAIN_OK,
 	// Enable: already switched on; nothing changed.
 	RECEIVE_CHAIN_ALREADY_ENABLED,
@@ -95,7 +96,7 @@ public:
 
 	// What the link's receive function calls; null before the first Enable.
 	constexpr const ReceiveHook &SavedReceive() const { return m_pfnSaved; }
-	// Enable has acted and Disable has not since.
+	// Enable has acted and neither Disable nor ForceOut has since.
 	constexpr const bool &IsEnabled() const { return m_bEnabled; }
 	bool IsInChain() const { return m_bInChain; }
 	bool IsChecking() const { return m_bChecking; }

@@ -14,8 +14,9 @@ void CreateConsoleItems();
 // The only way to switch counting; each prints its message only when it switches. InstallHook
 // takes the slot over, or, while CountReceive is still in the chain and the hook above still
 // calls it, makes it count again where it stands: taking the slot again would make it call
-// itself. RemoveHook gives the slot back, or leaves CountReceive in the chain, forwarding
-// only, while another hook sits above it.
+// itself; where that is not known, it finds out over the next receives. RemoveHook gives the
+// slot back, or leaves CountReceive in the chain, forwarding only, while another hook sits
+// above it.
 void InstallHook();
 void RemoveHook();
 

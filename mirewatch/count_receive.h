@@ -14,7 +14,8 @@ const int EMPTY_DATAGRAM_RESULT = 25;
 // hook sits above, CountReceive stays in the chain, only forwarding to the saved function,
 // until a receive or the plugin's unload finds it in the slot.
 extern CReceiveChainLink g_HookLink;
-// CountReceive counts: InstallHook has acted and RemoveHook has not since. The link's own.
+// Switched on: InstallHook has acted and RemoveHook has not since. CountReceive counts then,
+// once a check beneath another hook (at most CHECK_RECEIVES receives) is over. The link's own.
 extern const bool &g_bHookInstalled;
 // The function that held the slot when InstallHook last put CountReceive there. The link's own.
 extern const ReceiveHook &g_pfnSavedReceive;

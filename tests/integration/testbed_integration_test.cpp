@@ -43,8 +43,7 @@ size_t CountLines(const std::string &text)
 TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 {
 	TestbedSession testbed({"-localtime", kFixedTime});
-	const std::string loaded = testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
-		TestbedSession::Module("mirewatch_mm") + "\nqln_log 1");
+	const std::string loaded = testbed.Run(TestbedSession::LoadQuenchlineThenMirewatch() + "\nqln_log 1");
 	EXPECT_EQ(loaded.rfind("Loaded plugin 0: \"Quenchline, ", 0), 0u) << loaded;
 	EXPECT_NE(loaded.find("\n[-] Mirewatch - Enable\nPlugin \"Mirewatch\" loaded with id 1.\n"), std::string::npos)
 		<< loaded;
@@ -141,8 +140,7 @@ TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
 TEST(TestbedIntegration, UnloadingOutOfOrderKeepsTheChainWorking)
 {
 	TestbedSession testbed;
-	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
-		TestbedSession::Module("mirewatch_mm"));
+	testbed.Run(TestbedSession::LoadQuenchlineThenMirewatch());
 	// quenchline, below mirewatch_mm in the chain, stays there passing everything through.
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	testbed.Flood({"--sources", "2"});
@@ -165,8 +163,7 @@ TEST(TestbedIntegration, UnloadingOutOfOrderKeepsTheChainWorking)
 TEST(TestbedIntegration, AReloadAfterAPinnedUnloadStartsFromTheDefaults)
 {
 	TestbedSession testbed;
-	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
-		TestbedSession::Module("mirewatch_mm") + "\nqln_enable 0\nqln_log 1");
+	testbed.Run(TestbedSession::LoadQuenchlineThenMirewatch() + "\nqln_enable 0\nqln_log 1");
 	EXPECT_EQ(testbed.Run("plugin_unload 0\nmeta unload 1"),
 		"Unloaded plugin 0\n[-] Mirewatch - Disable\nPlugin 1 unloaded.\n");
 	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")).rfind("Loaded plugin 0: ", 0), 0u);

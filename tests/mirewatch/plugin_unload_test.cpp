@@ -13,12 +13,6 @@
 
 namespace
 {
-ReceiveHook g_pfnSavedAbove = nullptr;
-int AboveReceive(int s, char *buf, int len, int flags, sockaddr *from, int *fromlen)
-{
-	return g_pfnSavedAbove(s, buf, len, flags, from, fromlen);
-}
-
 class MirewatchUnload : public CounterTest
 {
 };

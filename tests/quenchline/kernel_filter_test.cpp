@@ -190,6 +190,20 @@ protected:
 
 	int Swallowed() const { return g_OffenderRegistry.BlockedPackets() - m_TotalBefore; }
 
+	// Switches the kernel filter on and receives on server, on other and on server again:
+	// the filter of another party on server is reported once, the other socket not at all.
+	void SwitchOnAndExpectOneReport(int server, int other)
+	{
+		qln_kernel.SetValue("1");
+		Receive(server);
+		Receive(other);
+		Receive(server);
+		EXPECT_EQ(m_Console.warnings,
+			"Quenchline: socket " + std::to_string(server) +
+				" carries a filter that is not ours; it is left alone and empty datagrams on it are filtered in the "
+				"plugin\n");
+	}
+
 	std::string Status()
 	{
 		m_Console.Clear();
@@ -354,14 +368,7 @@ TEST_P(KernelFilterForeign, IsLeftInPlaceAndReportedOnce)
 	LoopbackSocket sender(AF_INET);
 	const Program foreign = GetParam().program();
 	Attach(server.fd, foreign);
-	qln_kernel.SetValue("1");
-	Receive(server.fd);
-	Receive(other.fd);
-	Receive(server.fd);
-	EXPECT_EQ(m_Console.warnings,
-		"Quenchline: socket " + std::to_string(server.fd) +
-			" carries a filter that is not ours; it is left alone and empty datagrams on it are filtered in the "
-			"plugin\n");
+	SwitchOnAndExpectOneReport(server.fd, other.fd);
 	EXPECT_TRUE(SameProgram(FilterOn(server.fd), foreign));
 	EXPECT_TRUE(CarriesKernelFilter(other.fd));
 
@@ -451,14 +458,7 @@ TEST_F(KernelFilter, EbpfFilterIsLeftInPlaceAndReportedOnce)
 		return getsockopt(server.fd, SOL_SOCKET, SO_GET_FILTER, nullptr, &length) != 0 && errno == EACCES;
 	};
 	ASSERT_TRUE(carriesEbpf());
-	qln_kernel.SetValue("1");
-	Receive(server.fd);
-	Receive(other.fd);
-	Receive(server.fd);
-	EXPECT_EQ(m_Console.warnings,
-		"Quenchline: socket " + std::to_string(server.fd) +
-			" carries a filter that is not ours; it is left alone and empty datagrams on it are filtered in the "
-			"plugin\n");
+	SwitchOnAndExpectOneReport(server.fd, other.fd);
 	qln_kernel.SetValue("0");
 	Receive(server.fd);
 	EXPECT_TRUE(carriesEbpf());

@@ -14,12 +14,6 @@
 
 namespace
 {
-ReceiveHook g_pfnSavedAbove = nullptr;
-int AboveReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
-{
-	return g_pfnSavedAbove(s, buf, len, flags, from, fromlen);
-}
-
 TEST(QuenchlineUnload, BeneathAHookWithNothingToKeepTheLibraryTheSlotGoesBackWithOneWarning)
 {
 	LibraryPinSeam::Reset();

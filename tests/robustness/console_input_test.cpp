@@ -26,8 +26,7 @@ struct InputCase
 TEST(ConsoleInput, WrongWordCountsGetAClearLineAndChangeNothing)
 {
 	TestbedSession testbed;
-	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
-		TestbedSession::Module("mirewatch_mm") + "\nqln_enable 0");
+	testbed.Run(TestbedSession::LoadQuenchlineThenMirewatch() + "\nqln_enable 0");
 	testbed.Flood({"--sources", "2", "--first", "127.6.0.1"});
 	const std::string mireStatus = MireStatus(true, {{"127.6.0.1", 1}, {"127.6.0.2", 1}});
 	ASSERT_EQ(Awaited(testbed, "mire_status", "127.6.0.2\t"), mireStatus);
@@ -81,8 +80,7 @@ TEST(ConsoleInput, WrongWordCountsGetAClearLineAndChangeNothing)
 TEST(ConsoleInput, UnloadingTwiceSaysThereIsNothingToUnload)
 {
 	TestbedSession testbed;
-	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nmeta load " +
-		TestbedSession::Module("mirewatch_mm"));
+	testbed.Run(TestbedSession::LoadQuenchlineThenMirewatch());
 	EXPECT_EQ(testbed.Run("meta unload 1"), "[-] Mirewatch - Disable\nPlugin 1 unloaded.\n");
 	EXPECT_EQ(testbed.Run("meta unload 1"), "meta unload: no plugin has id 1 (see meta list)\n");
 	EXPECT_EQ(testbed.Run("meta list"), "Listing 0 plugins:\n");

@@ -38,6 +38,11 @@ public:
 	const std::filesystem::path &GameDir() const { return m_gameDir; }
 	std::string Startup() const { return m_startup; }
 	static std::string Module(const char *name) { return Config().moduleDir + "/" + name; }
+	// The console lines that load quenchline and then mirewatch_mm, which ends above it.
+	static std::string LoadQuenchlineThenMirewatch()
+	{
+		return "plugin_load " + Module("quenchline") + "\nmeta load " + Module("mirewatch_mm");
+	}
 
 	// Runs the native flood at this testbed's port and waits for it; returns its output.
 	std::string Flood(const std::vector<std::string> &args) const;

@@ -1,4 +1,5 @@
-// One line in addons/qln/log.txt under the game directory for each newly recorded sender.
+// One line in log.txt of the log folder (QUENCHLINE_LOG_DIR, addons/qln) under the game
+// directory for each newly recorded sender.
 #ifndef QUENCHLINE_ATTACKER_LOG_H
 #define QUENCHLINE_ATTACKER_LOG_H
 
