@@ -6,7 +6,7 @@
 
 #include "engine/IEngineTrace.h"
 #include "icvar.h"
-#include "iplayerinfo.h"
+#include "game/server/iplayerinfo.h"
 #include "iserverplugin.h"
 #include "vstdlib/random.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/IEngineTrace.h"
-#include "iplayerinfo.h"
+#include "game/server/iplayerinfo.h"
 #include "iserverplugin.h"
 #include "loaded_plugin.h"
 #include "vstdlib/random.h"

@@ -7,7 +7,7 @@
 #include "engine/IEngineTrace.h"
 #include "icvar.h"
 #include "interface.h"
-#include "iplayerinfo.h"
+#include "game/server/iplayerinfo.h"
 #include "iserverplugin.h"
 #include "metamod/ISmmPlugin.h"
 #include "vstdlib/random.h"
