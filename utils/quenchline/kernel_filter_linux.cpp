@@ -45,7 +45,7 @@ enum SocketState
 
 struct KernelSocket
 {
-	int socket; // -1 for a free entry
+	int socket;
 	SocketState state;
 	// The socket's drop counter when the filter went on.
 	unsigned int dropsAtAttach;
@@ -53,6 +53,7 @@ struct KernelSocket
 	unsigned int emptyDatagrams;
 };
 
+// The first g_nKernelSocketsUsed entries are in use, in no order: a forgotten one takes the last.
 KernelSocket g_KernelSockets[KERNEL_FILTER_SOCKETS];
 int g_nKernelSocketsUsed = 0;
 bool g_bToldTableFull = false;
