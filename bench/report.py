@@ -57,7 +57,7 @@ def load_rounds(folder, bench):
     """Per benchmark name, its entries of every round (one per round), and the context."""
     rounds = {}
     context = {}
-    for path in sorted(glob.glob(os.path.join(folder, f"{bench}-*.json"))):
+    for path in sorted(glob.glob(os.path.join(folder, f"{bench}-[0-9]*.json"))):
         with open(path) as f:
             data = json.load(f)
         context = data["context"]
