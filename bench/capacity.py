@@ -19,16 +19,11 @@ import subprocess
 import sys
 import time
 
-from end_to_end import (choose_cores, draw_picture, drop_empty_datagrams, flood_command,
-                        own_network_namespace, testbed_in_new_game)
+from end_to_end import CONFIGS, choose_cores, draw_picture, flood_command, own_network_namespace, testbed_in_new_game
 
-SETUPS = {
-    "bare": [],
-    "quenchline": ["plugin_load {modules}/quenchline"],
-    "quenchline_kernel": ["plugin_load {modules}/quenchline", "qln_kernel 1"],
-    "mirewatch_mm": ["meta load {modules}/mirewatch_mm"],
-    "nftables": [],
-}
+# The end-to-end part's console lines; nftables is its kernel anchor.
+SETUPS = {setup: CONFIGS[setup] for setup in ("bare", "quenchline", "quenchline_kernel", "mirewatch_mm")}
+SETUPS["nftables"] = CONFIGS["kernel"]
 SETUP_NAMES = {"bare": "no module", "quenchline": "quenchline, qln_kernel 0",
                "quenchline_kernel": "quenchline, qln_kernel 1", "mirewatch_mm": "mirewatch_mm",
                "nftables": "nftables rule (root)"}
@@ -42,8 +37,8 @@ REPORTED_BYTES = 25
 PROBE_INTERVAL = 0.1
 
 
-def sent_rate(output):
-    """Datagrams per second a flood really sent, from its summary."""
+def sent_and_seconds(output):
+    """How many datagrams a flood really sent, and in how many seconds, from its summary."""
     match = re.search(r"sent (\d+) .* in ([\d.]+) s", output)
     return int(match.group(1)), float(match.group(2))
 
@@ -60,14 +55,12 @@ def payload_received(testbed):
 def measure(args, setup, rate):
     with testbed_in_new_game(args, "bench-capacity-", setup == "nftables") as testbed:
         testbed.load(SETUPS[setup], args.modules)
-        if setup == "nftables":
-            drop_empty_datagrams(testbed.port)
         testbed.run("net_stats reset")
         senders = args.senders
         per_sender = 0 if rate == 0 else max(rate // senders, 1)
         # As fast as they can, the senders stop at the time limit; paced, at the count.
         count = int((per_sender or 10_000_000) * args.seconds)
-        payloads = int(PAYLOAD_RATE * args.seconds)
+        planned_payloads = int(PAYLOAD_RATE * args.seconds)
         floods = []
         per_flood = SOURCES // senders
         for i in range(senders):
@@ -77,7 +70,7 @@ def measure(args, setup, rate):
                               args.seconds), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
         # The payload sender's address follows the flood's; it runs on past the floods' end.
         payload = subprocess.Popen(
-            flood_command(args.flood, testbed.port, 1, payloads, None, PAYLOAD_RATE, SOURCES, args.seconds + 5)
+            flood_command(args.flood, testbed.port, 1, planned_payloads, None, PAYLOAD_RATE, SOURCES, args.seconds + 5)
             + ["--payload", str(PAYLOAD_BYTES)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         slowest = 0.0
         started = time.monotonic()
@@ -90,9 +83,9 @@ def measure(args, setup, rate):
             time.sleep(max(0.0, PROBE_INTERVAL - (time.monotonic() - asked)))
         offered = 0.0
         for f in floods:
-            sent, seconds = sent_rate(f.stdout.read())
+            sent, seconds = sent_and_seconds(f.stdout.read())
             offered += sent / max(seconds, 1e-3)
-        payloads, _ = sent_rate(payload.stdout.read())
+        payloads, _ = sent_and_seconds(payload.stdout.read())
         # What is still queued arrives within a few frames.
         got = payload_received(testbed)
         for _ in range(40):

@@ -153,12 +153,14 @@ class Testbed:
 
 @contextlib.contextmanager
 def testbed_in_new_game(args, prefix, nftables):
-    """A testbed in a game folder of its own; afterwards it quits, the folder goes, and with
-    nftables the table that drop_empty_datagrams made."""
+    """A testbed in a game folder of its own, with nftables behind the rule that
+    drop_empty_datagrams makes; afterwards it quits, the folder goes, and so does the rule."""
     game = tempfile.mkdtemp(prefix=prefix)
     try:
         testbed = Testbed(args.testbed, game, args.receiver_core)
         try:
+            if nftables:
+                drop_empty_datagrams(testbed.port)
             yield testbed
         finally:
             testbed.quit()
@@ -229,13 +231,12 @@ def received(testbed, config):
     for the kernel anchor, those the rule dropped."""
     if config == "kernel":
         return dropped_by_kernel()
-    if config == "quenchline_kernel":
+    if config in ("quenchline", "quenchline_kernel", "both"):
+        blocked = int(re.search(r"Blocked (-?\d+) packets total", testbed.run("qln_status")).group(1))
+        if config != "quenchline_kernel":
+            return blocked
         # The sampled ones in the plugin's total, the rest in the socket's drop counter.
-        total = int(re.search(r"Blocked (-?\d+) packets total", testbed.run("qln_status")).group(1))
-        return total + int(re.search(r"socket drops (\d+)", testbed.run("net_stats")).group(1))
-    if config in ("quenchline", "both"):
-        match = re.search(r"Blocked (-?\d+) packets total", testbed.run("qln_status"))
-        return int(match.group(1))
+        return blocked + int(re.search(r"socket drops (\d+)", testbed.run("net_stats")).group(1))
     stats = testbed.run("net_stats")
     match = re.search(r"(\d+) empty, (\d+) with payload", stats)
     return int(match.group(1)) + int(match.group(2))
@@ -265,8 +266,6 @@ def measure(args, config, sources):
         if sources > FLOOD_SOURCES_AT_MOST and config in REMEMBERS_SENDERS:
             make_known(args, testbed, config, sources)
         count = args.count
-        if config == "kernel":
-            drop_empty_datagrams(testbed.port)
         testbed.run("net_stats reset")
         flood_ns = run_flood(args.flood, testbed.port, min(sources, FLOOD_SOURCES_AT_MOST), count,
                              args.flood_core, args.rate)

@@ -9,6 +9,7 @@
 #include "attacker_list_access.h"
 #include "count_receive.h"
 #include "heap_statistics.h"
+#include "support/link_over.h"
 #include "support/loopback.h"
 #include "support/substitute_receive.h"
 
@@ -24,18 +25,10 @@ int CallCounter()
 	return CountReceive(0, buffer, sizeof(buffer), 0, reinterpret_cast<sockaddr *>(address), &length);
 }
 
-// The counter on top of pfnBelow, as InstallHook leaves things, without its console message.
-void PutCounterOver(ReceiveHook pfnBelow)
-{
-	g_HookLink.ForceOut();
-	GiveBackReceiveSlot(pfnBelow);
-	static_cast<void>(g_HookLink.Enable());
-}
-
 // The counter over the scripted receive; the list empty.
 void InstallCounter()
 {
-	PutCounterOver(ScriptedReceive);
+	PutLinkOver(g_HookLink, ScriptedReceive);
 	ClearAttackers();
 }
 
@@ -69,7 +62,7 @@ void BM_MirewatchKnownSendersRealReceive(benchmark::State &state)
 {
 	const auto count = static_cast<std::uint32_t>(state.range(0));
 	Prepare(count, RandomVisits(count, 1 << 22));
-	PutCounterOver(RealReceiveScriptedSender);
+	PutLinkOver(g_HookLink, RealReceiveScriptedSender);
 	TimeWaitingEmptyReceives(state, CountReceive);
 	ClearAttackers();
 }

@@ -7,6 +7,7 @@
 #include "filter_receive.h"
 #include "heap_statistics.h"
 #include "offender_registry.h"
+#include "support/link_over.h"
 #include "support/substitute_receive.h"
 
 using namespace bench_support;
@@ -29,9 +30,7 @@ void Prepare(std::uint32_t count, std::vector<std::uint32_t> visits)
 {
 	qln_enable.SetValue("1");
 	qln_log.SetValue("0");
-	g_FilterLink.ForceOut();
-	GiveBackReceiveSlot(ScriptedReceive);
-	static_cast<void>(g_FilterLink.Enable());
+	PutLinkOver(g_FilterLink, ScriptedReceive);
 	g_OffenderRegistry.Clear();
 	UseScript(AllSenders(count), static_cast<int>(count));
 	CallFilter();

@@ -57,7 +57,7 @@ def load_rounds(folder, bench):
     """Per benchmark name, its entries of every round (one per round), and the context."""
     rounds = {}
     context = {}
-    for path in sorted(glob.glob(os.path.join(folder, f"{bench}-*.json"))):
+    for path in sorted(glob.glob(os.path.join(folder, f"{bench}-[0-9]*.json"))):
         with open(path) as f:
             data = json.load(f)
         context = data["context"]
@@ -177,12 +177,11 @@ def heap_table(results, verdicts):
     print("mirewatch_mm's figures include the list object itself (its 1024 table heads and chunk pointers).\n")
     print("| module | senders seen | senders recorded | heap bytes per sender | heap in all | target | verdict |")
     print("|---|---:|---:|---:|---:|---:|---|")
-    rows = [("quenchline", "BM_QuenchlineHeapPerSender", n) for n in (2048, 1000000)]
-    rows += [("mirewatch", "BM_MirewatchHeapPerSender", n) for n in (2048, 1000000, 3000000)]
-    for bench, name, n in rows:
+    rows = [("quenchline", "quenchline", "BM_QuenchlineHeapPerSender", n) for n in (2048, 1000000)]
+    rows += [("mirewatch_mm", "mirewatch", "BM_MirewatchHeapPerSender", n) for n in (2048, 1000000, 3000000)]
+    for module, bench, name, n in rows:
         entry = results.once(bench, f"{name}/{n}/iterations:1")
         per = entry["heap_bytes_per_sender"]
-        module = "quenchline" if bench == "quenchline" else "mirewatch_mm"
         total = entry.get("heap_bytes", per * entry["recorded_senders"])
         verdict = verdicts.judge(per, per, 64.0, f"heap: {module} at {n:,}")
         target = "64 per sender"
