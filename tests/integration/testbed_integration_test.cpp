@@ -371,6 +371,7 @@ TEST(TestbedIntegration, FloodBuiltBesideTheTestbedSendsOrSaysWhyNot)
 	}
 	EXPECT_EQ(testbed.Quit(), 0);
 }
+
 // A module cut out of the receive path by another module comes back: from above, a module
 // whose function the testbed takes out of the slot once its library is gone, which puts the
 // engine's own receive back; from beneath, a module that writes back what it saved whatever
@@ -410,16 +411,22 @@ protected:
 		if (GetParam().from == CutFrom::Above)
 		{
 			testbed.Run(load);
-			const std::string id = loadIsServerPlugin ? "1" : "0";
-			EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
-				"Loaded plugin " + id + ": \"Keeps the receive slot\"\n");
-			EXPECT_EQ(testbed.Run("plugin_unload " + id + "\nwait 20"), "Unloaded plugin " + id + "\n" + kSlotGuard);
+			CutOutFromAbove(testbed, loadIsServerPlugin ? "1" : "0");
 			return;
 		}
 		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_writing_module")),
 			"Loaded plugin 0: \"Writes the receive slot back\"\n");
 		testbed.Run(load);
 		EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"), "Unloaded plugin 0\n");
+	}
+
+	// Loads the module that keeps the slot as server plugin id and unloads it: the testbed
+	// puts the engine's own receive back over everything beneath.
+	static void CutOutFromAbove(TestbedSession &testbed, const std::string &id)
+	{
+		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
+			"Loaded plugin " + id + ": \"Keeps the receive slot\"\n");
+		EXPECT_EQ(testbed.Run("plugin_unload " + id + "\nwait 20"), "Unloaded plugin " + id + "\n" + kSlotGuard);
 	}
 };
 
@@ -462,9 +469,7 @@ TEST_P(CutOut, MirewatchSwitchedOnAgainOrLoadedAgainCountsAgain)
 	// Cut out again, then unloaded and loaded again.
 	if (GetParam().from == CutFrom::Above)
 	{
-		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
-			"Loaded plugin 0: \"Keeps the receive slot\"\n");
-		EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"), "Unloaded plugin 0\n" + kSlotGuard);
+		CutOutFromAbove(testbed, "0");
 		EXPECT_EQ(testbed.Run("meta unload 1"), kMireDisableText + "Plugin 1 unloaded.\n");
 	}
 	else
