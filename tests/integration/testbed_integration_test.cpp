@@ -244,9 +244,7 @@ TEST(TestbedIntegration, AModuleThatLeavesItsFunctionInTheSlotCannotBringTheServ
 	testbed.Flood({"--sources", "1"});
 	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "1 datagrams")), NetStats(1, 0, 0));
 	// Its function stays in the slot after its library has gone; the engine must not call it.
-	EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"),
-		"Unloaded plugin 0\n"
-		"The receive slot held a function of an unloaded module; the engine's own receive is back in it\n");
+	EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"), "Unloaded plugin 0\n" + kSlotGuardText);
 	testbed.Flood({"--sources", "2"});
 	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "3 datagrams")), NetStats(3, 0, 0));
 	EXPECT_EQ(testbed.Quit(), 0);
@@ -381,8 +379,6 @@ const std::string kQuenchlineOut =
 	"Not in the receive path: another module wrote over the filter; reload the plugin to put it back.\n";
 const std::string kMirewatchOut =
 	"Not in the receive path: another module wrote over the counter; mire_enable 0 and then 1 put it back.\n";
-const std::string kSlotGuard =
-	"The receive slot held a function of an unloaded module; the engine's own receive is back in it\n";
 
 bool EndsWith(const std::string &text, const std::string &end)
 {
@@ -426,7 +422,7 @@ protected:
 	{
 		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
 			"Loaded plugin " + id + ": \"Keeps the receive slot\"\n");
-		EXPECT_EQ(testbed.Run("plugin_unload " + id + "\nwait 20"), "Unloaded plugin " + id + "\n" + kSlotGuard);
+		EXPECT_EQ(testbed.Run("plugin_unload " + id + "\nwait 20"), "Unloaded plugin " + id + "\n" + kSlotGuardText);
 	}
 };
 
