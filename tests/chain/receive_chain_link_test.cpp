@@ -27,24 +27,12 @@ int OwnReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int 
 	return result == 0 ? 25 : result;
 }
 
-// Another module's hook: above the link when it goes in after it, beneath when before. It
-// always calls what it saved.
-struct OtherHook
-{
-	ReceiveHook pfnSaved = nullptr;
-	bool inChain = false;
-};
-OtherHook g_Above;
-OtherHook g_Below;
-
-int AboveReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
-{
-	return g_Above.pfnSaved(s, buf, len, flags, from, fromlen);
-}
-
+// Another module's hook beneath the link, as it goes in before it; the one above is
+// AboveReceive. It always calls what it saved.
+ReceiveHook g_pfnSavedBelow = nullptr;
 int BelowReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
-	return g_Below.pfnSaved(s, buf, len, flags, from, fromlen);
+	return g_pfnSavedBelow(s, buf, len, flags, from, fromlen);
 }
 
 std::string Name(ReceiveHook pfn)
@@ -87,8 +75,7 @@ protected:
 		LibraryPinSeam::Reset();
 		g_Link.ForceOut();
 		GiveBackReceiveSlot(scripted_receive::Base);
-		g_Above = {};
-		g_Below = {};
+		g_pfnSavedAbove = g_pfnSavedBelow = nullptr;
 	}
 	void TearDown() override
 	{
@@ -112,27 +99,16 @@ protected:
 			if (!console.warnings.empty())
 				what += " + warning";
 		}
-		else if (step == "A+" || step == "B+")
-		{
-			OtherHook &hook = step == "A+" ? g_Above : g_Below;
-			hook.pfnSaved = TakeOverReceiveSlot(step == "A+" ? AboveReceive : BelowReceive);
-			hook.inChain = true;
-		}
+		else if (step == "A+")
+			g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
+		else if (step == "B+")
+			g_pfnSavedBelow = TakeOverReceiveSlot(BelowReceive);
 		else if (step == "A-")
-		{
-			EXPECT_TRUE(GiveBackReceiveSlotIfOnTop(AboveReceive, g_Above.pfnSaved));
-			g_Above.inChain = false;
-		}
+			EXPECT_TRUE(GiveBackReceiveSlotIfOnTop(AboveReceive, g_pfnSavedAbove));
 		else if (step == "Ah")
-		{
 			GiveBackReceiveSlot(scripted_receive::Base);
-			g_Above.inChain = false;
-		}
 		else if (step == "B-")
-		{
-			GiveBackReceiveSlot(g_Below.pfnSaved);
-			g_Below.inChain = false;
-		}
+			GiveBackReceiveSlot(g_pfnSavedBelow);
 		else if (step == "rx")
 		{
 			scripted_receive::Play({{0, {10, 0, 0, 1}, 27005}});
@@ -258,7 +234,7 @@ TEST(ReceiveChainLinkPin, EachWayIsAskedOnceAndTheOutcomeIsKept)
 	for (int unload = 0; unload < 2; ++unload)
 	{
 		EXPECT_NE(g_Link.Enable(), RECEIVE_CHAIN_ALREADY_ENABLED);
-		g_Above.pfnSaved = TakeOverReceiveSlot(AboveReceive);
+		g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
 		ConsoleCapture console;
 		EXPECT_EQ(g_Link.PrepareUnload("Test", UNKEPT_LIBRARY_STAYS_LOADED), RECEIVE_CHAIN_LIBRARY_PINNED);
 		EXPECT_EQ(console.warnings,
@@ -267,7 +243,7 @@ TEST(ReceiveChainLinkPin, EachWayIsAskedOnceAndTheOutcomeIsKept)
 		EXPECT_EQ(LibraryPinSeam::pins, 1);
 		EXPECT_EQ(LibraryPinSeam::holds, 1);
 		EXPECT_TRUE(IsOwnLibraryPinned());
-		GiveBackReceiveSlot(g_Above.pfnSaved);
+		GiveBackReceiveSlot(g_pfnSavedAbove);
 	}
 	g_Link.ForceOut();
 	GiveBackReceiveSlot(g_pfnTier0Receive);

@@ -1,4 +1,4 @@
-// Misbehaving modules for the hosts' defences. Built twice:
+// Misbehaving modules for the hosts' defences. Built three times:
 // - refusing_module: its server plugin and its Metamod plugin both refuse to load;
 // - slot_keeping_module (KEEPS_RECEIVE_SLOT): its server plugin takes the receive slot and
 //   leaves its own function there when it is unloaded;

@@ -244,9 +244,7 @@ TEST(TestbedIntegration, AModuleThatLeavesItsFunctionInTheSlotCannotBringTheServ
 	testbed.Flood({"--sources", "1"});
 	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "1 datagrams")), NetStats(1, 0, 0));
 	// Its function stays in the slot after its library has gone; the engine must not call it.
-	EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"),
-		"Unloaded plugin 0\n"
-		"The receive slot held a function of an unloaded module; the engine's own receive is back in it\n");
+	EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"), "Unloaded plugin 0\n" + kSlotGuardText);
 	testbed.Flood({"--sources", "2"});
 	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "3 datagrams")), NetStats(3, 0, 0));
 	EXPECT_EQ(testbed.Quit(), 0);
@@ -371,6 +369,7 @@ TEST(TestbedIntegration, FloodBuiltBesideTheTestbedSendsOrSaysWhyNot)
 	}
 	EXPECT_EQ(testbed.Quit(), 0);
 }
+
 // A module cut out of the receive path by another module comes back: from above, a module
 // whose function the testbed takes out of the slot once its library is gone, which puts the
 // engine's own receive back; from beneath, a module that writes back what it saved whatever
@@ -380,8 +379,6 @@ const std::string kQuenchlineOut =
 	"Not in the receive path: another module wrote over the filter; reload the plugin to put it back.\n";
 const std::string kMirewatchOut =
 	"Not in the receive path: another module wrote over the counter; mire_enable 0 and then 1 put it back.\n";
-const std::string kSlotGuard =
-	"The receive slot held a function of an unloaded module; the engine's own receive is back in it\n";
 
 bool EndsWith(const std::string &text, const std::string &end)
 {
@@ -410,16 +407,22 @@ protected:
 		if (GetParam().from == CutFrom::Above)
 		{
 			testbed.Run(load);
-			const std::string id = loadIsServerPlugin ? "1" : "0";
-			EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
-				"Loaded plugin " + id + ": \"Keeps the receive slot\"\n");
-			EXPECT_EQ(testbed.Run("plugin_unload " + id + "\nwait 20"), "Unloaded plugin " + id + "\n" + kSlotGuard);
+			CutOutFromAbove(testbed, loadIsServerPlugin ? "1" : "0");
 			return;
 		}
 		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_writing_module")),
 			"Loaded plugin 0: \"Writes the receive slot back\"\n");
 		testbed.Run(load);
 		EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"), "Unloaded plugin 0\n");
+	}
+
+	// Loads the module that keeps the slot as server plugin id and unloads it: the testbed
+	// puts the engine's own receive back over everything beneath.
+	static void CutOutFromAbove(TestbedSession &testbed, const std::string &id)
+	{
+		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
+			"Loaded plugin " + id + ": \"Keeps the receive slot\"\n");
+		EXPECT_EQ(testbed.Run("plugin_unload " + id + "\nwait 20"), "Unloaded plugin " + id + "\n" + kSlotGuardText);
 	}
 };
 
@@ -462,9 +465,7 @@ TEST_P(CutOut, MirewatchSwitchedOnAgainOrLoadedAgainCountsAgain)
 	// Cut out again, then unloaded and loaded again.
 	if (GetParam().from == CutFrom::Above)
 	{
-		EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("slot_keeping_module")),
-			"Loaded plugin 0: \"Keeps the receive slot\"\n");
-		EXPECT_EQ(testbed.Run("plugin_unload 0\nwait 20"), "Unloaded plugin 0\n" + kSlotGuard);
+		CutOutFromAbove(testbed, "0");
 		EXPECT_EQ(testbed.Run("meta unload 1"), kMireDisableText + "Plugin 1 unloaded.\n");
 	}
 	else

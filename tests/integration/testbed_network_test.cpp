@@ -59,6 +59,7 @@ TEST(NetStats, RateAndPeakCountDatagramsWhenTheyArriveInALongFrame)
 	EXPECT_LE(rate, peak);
 	EXPECT_NE(capture.messages.find(std::to_string(g_nDelivered) + " datagrams reached the engine"), std::string::npos);
 }
+
 int g_nOversizedLeft = 0;
 
 // A faulty module: reports more bytes than the engine's buffer holds, then nothing waiting.

@@ -134,8 +134,6 @@ TEST(TestbedLoadOrder, EveryOrderWithMireEnableSwitchesKeepsTheServerReceiving)
 	RunOrders(AllSequences(1, 2));
 }
 
-// Each module loaded ten times, in the plain orders in turn. Run under memcheck too (the
-// testbed_memcheck test), where the testbed's exit code tells of leaks and invalid accesses.
 // With qln_kernel 1 after each load, the kernel filter is on the server's socket exactly
 // while quenchline is loaded, whatever the order of loads, unloads and switches: each of
 // its unloads, above mirewatch_mm or beneath it, takes the filter off.
@@ -167,6 +165,8 @@ TEST(TestbedLoadOrder, KernelFilterIsOnOnlyWhileQuenchlineIsLoadedInEveryOrder)
 	EXPECT_EQ(server.Quit(), 0);
 }
 
+// Each module loaded ten times, in the plain orders in turn. Run under memcheck too (the
+// testbed_memcheck test), where the testbed's exit code tells of leaks and invalid accesses.
 TEST(TestbedLoadOrder, TenLoadsOfEachModuleInTurnLeaveNothingBehind)
 {
 	const std::vector<std::vector<Step>> plain = AllSequences(1, 0);

@@ -260,10 +260,7 @@ TEST_F(ConsoleItems, EnableSwitchTakesEffectAtTheNextReceive)
 	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}}), -1);
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         1        \n", 1));
 }
-} // namespace
 
-namespace
-{
 // Windows offers no filter of a process's own: qln_kernel says so the first time it goes on
 // and changes nothing else. On Linux setting it prints nothing. Filtering in the plugin and
 // qln_status's listing go on as before on both, but for the kernel's lines on Linux.

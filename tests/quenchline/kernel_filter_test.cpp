@@ -190,18 +190,31 @@ protected:
 
 	int Swallowed() const { return g_OffenderRegistry.BlockedPackets() - m_TotalBefore; }
 
+	// Receives on fd until sent empty datagrams are all counted, swallowed or dropped by the
+	// kernel; false when some never are.
+	bool AllCounted(int fd, int sent)
+	{
+		return Eventually([&] {
+			Drain(fd);
+			return Swallowed() + static_cast<int>(Drops(fd)) == sent;
+		});
+	}
+
 	// Switches the kernel filter on and receives on server, on other and on server again:
-	// the filter of another party on server is reported once, the other socket not at all.
-	void SwitchOnAndExpectOneReport(int server, int other)
+	// what keeps server from taking the filter is said once, of the other socket nothing.
+	void SwitchOnAndExpectOneWarning(int server, int other, const std::string &warning)
 	{
 		qln_kernel.SetValue("1");
 		Receive(server);
 		Receive(other);
 		Receive(server);
-		EXPECT_EQ(m_Console.warnings,
-			"Quenchline: socket " + std::to_string(server) +
-				" carries a filter that is not ours; it is left alone and empty datagrams on it are filtered in the "
-				"plugin\n");
+		EXPECT_EQ(m_Console.warnings, warning);
+	}
+	static std::string ForeignFilterWarning(int server)
+	{
+		return "Quenchline: socket " + std::to_string(server) +
+			" carries a filter that is not ours; it is left alone and empty datagrams on it are filtered in the "
+			"plugin\n";
 	}
 
 	std::string Status()
@@ -280,10 +293,7 @@ TEST_F(KernelFilter, LetsOneEmptyDatagramInSixteenThrough)
 		sender.SendEmpty(server, perBatch);
 		Drain(server.fd);
 	}
-	EXPECT_TRUE(Eventually([&] {
-		Drain(server.fd);
-		return Swallowed() + static_cast<int>(Drops(server.fd)) == batches * perBatch;
-	}));
+	EXPECT_TRUE(AllCounted(server.fd, batches * perBatch));
 	ExpectSampled(Swallowed(), batches * perBatch, 6);
 }
 
@@ -368,15 +378,12 @@ TEST_P(KernelFilterForeign, IsLeftInPlaceAndReportedOnce)
 	LoopbackSocket sender(AF_INET);
 	const Program foreign = GetParam().program();
 	Attach(server.fd, foreign);
-	SwitchOnAndExpectOneReport(server.fd, other.fd);
+	SwitchOnAndExpectOneWarning(server.fd, other.fd, ForeignFilterWarning(server.fd));
 	EXPECT_TRUE(SameProgram(FilterOn(server.fd), foreign));
 	EXPECT_TRUE(CarriesKernelFilter(other.fd));
 
 	sender.SendEmpty(server, 20);
-	EXPECT_TRUE(Eventually([&] {
-		Receive(server.fd);
-		return Swallowed() + static_cast<int>(Drops(server.fd)) == 20;
-	})) << Swallowed();
+	EXPECT_TRUE(AllCounted(server.fd, 20)) << Swallowed();
 	qln_kernel.SetValue("0");
 	Receive(server.fd);
 	EXPECT_TRUE(SameProgram(FilterOn(server.fd), foreign));
@@ -458,7 +465,7 @@ TEST_F(KernelFilter, EbpfFilterIsLeftInPlaceAndReportedOnce)
 		return getsockopt(server.fd, SOL_SOCKET, SO_GET_FILTER, nullptr, &length) != 0 && errno == EACCES;
 	};
 	ASSERT_TRUE(carriesEbpf());
-	SwitchOnAndExpectOneReport(server.fd, other.fd);
+	SwitchOnAndExpectOneWarning(server.fd, other.fd, ForeignFilterWarning(server.fd));
 	qln_kernel.SetValue("0");
 	Receive(server.fd);
 	EXPECT_TRUE(carriesEbpf());
@@ -472,11 +479,7 @@ TEST_F(KernelFilter, LockedSocketFallsBackToThePluginAndSaysSoOnce)
 	LoopbackSocket other(AF_INET);
 	LoopbackSocket sender(AF_INET);
 	Lock(server.fd);
-	qln_kernel.SetValue("1");
-	Receive(server.fd);
-	Receive(other.fd);
-	Receive(server.fd);
-	EXPECT_EQ(m_Console.warnings,
+	SwitchOnAndExpectOneWarning(server.fd, other.fd,
 		"Quenchline: cannot attach the kernel filter to socket " + std::to_string(server.fd) +
 			" (Operation not permitted); empty datagrams on it are filtered in the plugin\n");
 	EXPECT_TRUE(FilterOn(server.fd).empty());
@@ -596,10 +599,7 @@ TEST_F(KernelFilter, StatusAddsItsLinesOnlyWhileTheSwitchIsOn)
 	Receive(server.fd);
 	EXPECT_EQ(Status(), QlnStatusText(true, "", g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(1, 0));
 	sender.SendEmpty(server, 320);
-	EXPECT_TRUE(Eventually([&] {
-		Drain(server.fd);
-		return Swallowed() + static_cast<int>(Drops(server.fd)) == 320;
-	}));
+	EXPECT_TRUE(AllCounted(server.fd, 320));
 	const std::string row = QlnStatusRow("127.0.0.1", Swallowed());
 	EXPECT_EQ(Status(),
 		QlnStatusText(true, row, g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(1, Drops(server.fd)));

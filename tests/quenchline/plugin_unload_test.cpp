@@ -8,9 +8,9 @@
 #include "filter_receive.h"
 #include "library_pin.h"
 #include "library_pin_seam.h"
+#include "linked_over.h"
 #include "scripted_receive.h"
 #include "server_plugin.h"
-#include "tier0_receive.h"
 
 namespace
 {
@@ -18,9 +18,7 @@ TEST(QuenchlineUnload, BeneathAHookWithNothingToKeepTheLibraryTheSlotGoesBackWit
 {
 	LibraryPinSeam::Reset();
 	LibraryPinSeam::pinWorks = LibraryPinSeam::holdWorks = false;
-	g_FilterLink.ForceOut();
-	GiveBackReceiveSlot(scripted_receive::Base);
-	ASSERT_EQ(g_FilterLink.Enable(), RECEIVE_CHAIN_OK);
+	LinkedOver filter(g_FilterLink, scripted_receive::Base);
 	g_pfnSavedAbove = TakeOverReceiveSlot(AboveReceive);
 
 	ConsoleCapture console;
@@ -32,8 +30,6 @@ TEST(QuenchlineUnload, BeneathAHookWithNothingToKeepTheLibraryTheSlotGoesBackWit
 	EXPECT_EQ(ReadReceiveSlot(), &scripted_receive::Base);
 	EXPECT_FALSE(g_FilterLink.IsInChain());
 	EXPECT_FALSE(IsOwnLibraryPinned());
-
-	GiveBackReceiveSlot(g_pfnTier0Receive);
 	LibraryPinSeam::Reset();
 }
 } // namespace

@@ -34,24 +34,20 @@ TEST_P(FloodBudget, ConsoleAnswersDuringAFloodAboveTheReceiveRate)
 	constexpr int kFloods = 10;
 	constexpr int kFloodSeconds = 7;
 	std::vector<std::unique_ptr<ChildProcess>> floods;
-	for (int i = 0; i < kFloods; ++i)
-	{
-		std::string error;
-		floods.push_back(
-			ChildProcess::Start({Config().flood, "--port", std::to_string(testbed.Port()), "--quiet", "--first",
-									"127.7." + std::to_string(i) + ".1", "--sources", "2", "--count", "100000000",
-									"--rate", "0", "--seconds", std::to_string(kFloodSeconds)},
-				error));
-		ASSERT_TRUE(floods.back()) << error;
-	}
-	if (GetParam().withPayload)
-	{
+	// One sender process at full speed from first on, with what tells it from the others.
+	const auto startFlood = [&](const std::string &first, const std::string &option, const std::string &value) {
 		std::string error;
 		floods.push_back(ChildProcess::Start(
-			{Config().flood, "--port", std::to_string(testbed.Port()), "--quiet", "--first", "127.8.0.1", "--count",
-				"100000000", "--payload", "40", "--rate", "0", "--seconds", std::to_string(kFloodSeconds)},
+			{Config().flood, "--port", std::to_string(testbed.Port()), "--quiet", "--first", first, option, value,
+				"--count", "100000000", "--rate", "0", "--seconds", std::to_string(kFloodSeconds)},
 			error));
-		ASSERT_TRUE(floods.back()) << error;
+		return floods.back() ? testing::AssertionSuccess() : testing::AssertionFailure() << error;
+	};
+	for (int i = 0; i < kFloods; ++i)
+		ASSERT_TRUE(startFlood("127.7." + std::to_string(i) + ".1", "--sources", "2"));
+	if (GetParam().withPayload)
+	{
+		ASSERT_TRUE(startFlood("127.8.0.1", "--payload", "40"));
 	}
 	std::this_thread::sleep_for(std::chrono::seconds(2));
 

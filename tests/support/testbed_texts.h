@@ -11,6 +11,10 @@ inline std::string NetStats(int empty, int withPayload, int bytes)
 		" with payload (" + std::to_string(bytes) + " bytes)\n";
 }
 
+// What the frame says when it finds a function of an unloaded module in the receive slot.
+inline const std::string kSlotGuardText =
+	"The receive slot held a function of an unloaded module; the engine's own receive is back in it\n";
+
 // A command's first line of output, with its line end.
 inline std::string FirstLine(const std::string &text)
 {
