@@ -15,9 +15,9 @@
 //   negative result, at least once a frame), by one new SO_ATTACH_FILTER: the socket is
 //   never unfiltered between two programs. It rises at once above the budget, falls back
 //   only well below it, and reaches 1 a fraction of a second after the flood ends.
-// - The program on a socket is read back at the first empty datagram of each receive loop
-//   (a flood cannot make it read more often than the engine's frames), at each settling
-//   and by the status: a program replaced or taken off, and a socket number closed or given
+// - The program on a socket is read back at the first empty datagram of each receive loop,
+//   a borrowed one also at the loop's end (a flood cannot make it read more often than the
+//   engine's frames), at each settling and by the status: a program replaced or taken off, and a socket number closed or given
 //   to a new socket, are found there. A forgotten socket keeps what its drop counter rose by.
 //
 // The receive function's whole cost on the way: one comparison per call (IsSettledOn), and

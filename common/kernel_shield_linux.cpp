@@ -128,7 +128,8 @@ bool CarriesShield(ShieldSocketState eState)
 unsigned int SampleFor(unsigned long long offered)
 {
 	unsigned int sample = 1;
-	while (sample < SHIELD_MAX_SAMPLE && offered > static_cast<unsigned long long>(sample) * SHIELD_BUDGET_PER_SECOND / 2)
+	while (
+		sample < SHIELD_MAX_SAMPLE && offered > static_cast<unsigned long long>(sample) * SHIELD_BUDGET_PER_SECOND / 2)
 		sample *= 2;
 	return sample;
 }
@@ -369,6 +370,10 @@ void CKernelShield::EndReceiveLoop(int s)
 		m_pSettled->bLoopEnded = true;
 		if (m_pSettled->eState == SHIELD_SOCKET_OWNED)
 			Retune(m_pSettled);
+		// A borrowed program may be gone with no empty datagram to tell: the next receive
+		// then takes the shield over.
+		else if (m_pSettled->eState == SHIELD_SOCKET_BORROWED)
+			ReadBack();
 	}
 	if (m_pConfirmItem == nullptr)
 		return;

@@ -30,7 +30,6 @@ bool KernelShieldWanted()
 
 void PrintKernelShieldStatus()
 {
-	const bool bCanAct =
-		KernelShieldWanted() && qln_enable.GetInt() != 0 && !g_FilterLink.IsKnownOutOfReceivePath();
+	const bool bCanAct = KernelShieldWanted() && qln_enable.GetInt() != 0 && !g_FilterLink.IsKnownOutOfReceivePath();
 	g_KernelShield.PrintStatus(bCanAct);
 }
