@@ -302,6 +302,9 @@ struct ForeignCase
 	const char *name;
 	// Made in the test: some start from the module's own program.
 	std::function<Program()> program;
+
+	// By name: printed as bytes, the padding would read as memory nothing wrote.
+	friend void PrintTo(const ForeignCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // The module's program with a change, as another party might attach it.
@@ -364,6 +367,9 @@ struct CutOutCase
 	// What the other module writes into the slot: what quenchline saved, or what it had saved
 	// itself (a hook beneath that leaves the old way).
 	bool bWritesSaved;
+
+	// By name: printed as bytes, the padding would read as memory nothing wrote.
+	friend void PrintTo(const CutOutCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class KernelFilterCutOut : public KernelFilter, public testing::WithParamInterface<CutOutCase>
@@ -607,6 +613,9 @@ struct OtherSocketCase
 	const char *name;
 	int family;
 	int type;
+
+	// By name: printed as bytes, the padding would read as memory nothing wrote.
+	friend void PrintTo(const OtherSocketCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class KernelFilterOtherSocket : public KernelFilter, public testing::WithParamInterface<OtherSocketCase>

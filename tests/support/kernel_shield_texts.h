@@ -17,4 +17,3 @@ inline std::string KernelSampleText(int socket, unsigned int sample)
 	return "Socket " + std::to_string(socket) + ": one empty datagram in " + std::to_string(sample) +
 		" passes the kernel filter; the counts above are estimated, each counted as " + std::to_string(sample) + ".\n";
 }
-

@@ -131,4 +131,3 @@ inline bool Eventually(const std::function<bool()> &done)
 	}
 	return true;
 }
-
