@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include "kernel_shield.h"
 
 // Windows offers a process no filter on its own sockets: every socket is settled at once,
@@ -16,10 +18,12 @@ void CKernelShield::SettingChanged(const char *pConfirmItem)
 	if (pConfirmItem == nullptr || m_bToldNoReadBack)
 		return;
 	m_bToldNoReadBack = true;
-	char text[256];
-	_snprintf(text, sizeof(text), "%s: this system offers no kernel filter; empty datagrams are %s.\n", pConfirmItem,
-		m_pFallback);
-	text[sizeof(text) - 1] = '\0';
+	// Both parts are the module's own short texts: the line fits.
+	char text[256] = "";
+	strncat(text, pConfirmItem, 64);
+	strcat(text, ": this system offers no kernel filter; empty datagrams are ");
+	strncat(text, m_pFallback, 64);
+	strcat(text, ".\n");
 	m_pfnMessage(text);
 }
 
@@ -31,3 +35,6 @@ unsigned int CKernelShield::SampleOn(int)
 {
 	return 0;
 }
+
+// No socket is ever tracked, so there is nothing to read back.
+void CKernelShield::ReadBack() {}
