@@ -172,6 +172,43 @@ TEST(TestbedLoadOrder, OneShieldProgramIsOnWhileEitherModuleWantsItInEveryOrder)
 	EXPECT_EQ(server.Quit(), 0);
 }
 
+// Both modules loaded with their shields on, in either order: the one switched off last
+// keeps the one program on, taken over from the first, with no word between them.
+TEST(TestbedLoadOrder, ShieldIsHandedOverAtSwitchOffInEitherOrder)
+{
+	Server server;
+	if (server.SocketFilter().find("not counted by this system") != std::string::npos)
+	{
+		server.Quit();
+		GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
+	}
+	const std::vector<Step> loads[] = {
+		{Step::LoadQuenchline, Step::LoadMirewatch}, {Step::LoadMirewatch, Step::LoadQuenchline}};
+	const char *const offs[][2] = {{"qln_kernel 0", "mire_kernel 0"}, {"mire_kernel 0", "qln_kernel 0"}};
+	for (const std::vector<Step> &order : loads)
+	{
+		for (const auto &off : offs)
+		{
+			SCOPED_TRACE(Describe(order) + ", " + off[0] + " first");
+			ChainModel model(false, false);
+			for (Step step : order)
+				server.Apply(step, model.Apply(step));
+			EXPECT_EQ(server.Run("qln_kernel 1\nmire_kernel 1"), "");
+			EXPECT_EQ(server.SocketFilter(), "classic, 6 instructions");
+			EXPECT_EQ(server.Run(off[0]), "");
+			EXPECT_EQ(server.SocketFilter(), "classic, 6 instructions");
+			EXPECT_EQ(server.Run(off[1]), "");
+			EXPECT_EQ(server.SocketFilter(), "none");
+			for (auto step = order.rbegin(); step != order.rend(); ++step)
+			{
+				const Step unload = *step == Step::LoadQuenchline ? Step::UnloadQuenchline : Step::UnloadMirewatch;
+				server.Apply(unload, model.Apply(unload));
+			}
+		}
+	}
+	EXPECT_EQ(server.Quit(), 0);
+}
+
 // Each module loaded ten times, in the plain orders in turn. Run under memcheck too (the
 // testbed_memcheck test), where the testbed's exit code tells of leaks and invalid accesses.
 TEST(TestbedLoadOrder, TenLoadsOfEachModuleInTurnLeaveNothingBehind)

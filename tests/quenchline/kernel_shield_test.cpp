@@ -694,7 +694,7 @@ TEST_F(KernelFilter, StatusSaysCountsAreEstimatedWhileASampleIsAboveOne)
 	LoopbackSocket sender(AF_INET);
 	qln_kernel.SetValue("1");
 	Receive(server.fd);
-	while (SampleOn(server.fd) == 1)
+	for (int burst = 0; burst < 1000 && SampleOn(server.fd) == 1; ++burst)
 	{
 		sender.SendEmpty(server, 100);
 		Drain(server.fd);
