@@ -29,7 +29,10 @@ const char *ReceiveChainStatusText(ReceiveChainStatus eStatus)
 
 bool CReceiveChainLink::IsKnownOutOfReceivePath() const
 {
-	return m_bEnabled && !m_bTransparent && ReadReceiveSlot() == m_pfnSaved;
+	if (!m_bEnabled || m_bTransparent)
+		return false;
+	const ReceiveHook pfnSlot = ReadReceiveSlot();
+	return pfnSlot == m_pfnSaved || (m_nFramesWithoutReceive > OUT_OF_PATH_FRAMES && pfnSlot != m_pfnOwn);
 }
 
 ReceiveChainStatus CReceiveChainLink::Enable()
@@ -37,6 +40,7 @@ ReceiveChainStatus CReceiveChainLink::Enable()
 	if (m_bEnabled)
 		return RECEIVE_CHAIN_ALREADY_ENABLED;
 	m_bEnabled = true;
+	m_nFramesWithoutReceive = 0;
 	LeaveBridgeIfOnTop();
 	const ReceiveHook pfnSlot = ReadReceiveSlot();
 	if (!m_bInChain || pfnSlot == m_pfnSaved)

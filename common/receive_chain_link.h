@@ -19,8 +19,12 @@
 // Another module may cut a link out of the receive path: one that gives the slot back by
 // writing what it saved whatever the slot holds (a hook beneath that leaves the old way, or a
 // host that puts the engine's own receive back over a module above). The active path pays
-// nothing to notice this; the link learns it where it costs nothing:
+// one store to notice this; the link learns it where it costs nothing:
 // - the slot holding the function the link saved means nothing leads to the link any more;
+// - a module with a frame call counts frames (NoteFrame) since its receive function last ran
+//   (NoteReceive): the engine receives at least once every frame, so OUT_OF_PATH_FRAMES
+//   frames without one, with the slot not holding the receive function, mean it is out,
+//   whatever wrote the slot;
 // - a transparent link notes in its own path each time a hook above calls it, so an Enable
 //   that finds the slot unchanged since knows the hook above still calls it;
 // - otherwise Enable checks: it puts the link's checking function (CheckingReceive) into the
@@ -82,12 +86,16 @@ public:
 	// Receives an Enable that cannot tell whether the hook above still calls the link checks
 	// at most before it takes the slot as at a first load.
 	static const int CHECK_RECEIVES = 4;
+	// Frames without a call of the active receive function after which the link is out,
+	// unless the slot holds it. The engine's frame makes at least one receive; eight leave
+	// room for a frame or two that a host or a debugger holds up.
+	static const int OUT_OF_PATH_FRAMES = 8;
 
 	// pfnOwn is the module's receive function, pfnCheck the link's CheckingReceive.
 	constexpr CReceiveChainLink(ReceiveHook pfnOwn, ReceiveHook pfnCheck)
 		: m_pfnOwn(pfnOwn), m_pfnCheck(pfnCheck), m_pfnSaved(nullptr), m_bInChain(false), m_bTransparent(false),
 		  m_bEnabled(false), m_pfnSlotAtLastForward(nullptr), m_pfnBridged(nullptr), m_bChecking(false),
-		  m_nCheckReceivesLeft(0), m_bInCheckedCall(false), m_bCalledByChecked(false)
+		  m_nCheckReceivesLeft(0), m_bInCheckedCall(false), m_bCalledByChecked(false), m_nFramesWithoutReceive(0)
 	{
 	}
 
@@ -100,8 +108,16 @@ public:
 	constexpr const bool &IsEnabled() const { return m_bEnabled; }
 	bool IsInChain() const { return m_bInChain; }
 	bool IsChecking() const { return m_bChecking; }
-	// Switched on, yet the slot holds what it saved: another module wrote over its function.
+	// Switched on, yet the slot holds what it saved, or OUT_OF_PATH_FRAMES frames passed
+	// without a receive while the slot holds something else: another module wrote over it.
 	bool IsKnownOutOfReceivePath() const;
+	// The active receive function ran; a frame of the engine passed.
+	void NoteReceive() { m_nFramesWithoutReceive = 0; }
+	void NoteFrame()
+	{
+		if (m_nFramesWithoutReceive <= OUT_OF_PATH_FRAMES)
+			++m_nFramesWithoutReceive;
+	}
 
 	// Switches the link on. Out of the chain, or cut out of it, it saves what the slot holds
 	// and takes the slot over, unless the slot holds its own function already (it must never
@@ -164,6 +180,7 @@ private:
 	int m_nCheckReceivesLeft;
 	bool m_bInCheckedCall;
 	bool m_bCalledByChecked;
+	int m_nFramesWithoutReceive;
 };
 
 // The checking function of the link given, one for each link: a module defines its link as

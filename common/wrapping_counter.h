@@ -1,12 +1,17 @@
-// The modules' counters go up by one with no bound: past the largest int they carry on from
-// the smallest, modulo 2^32.
+// The modules' counters go up with no bound: past the largest int they carry on from the
+// smallest, modulo 2^32.
 #ifndef COMMON_WRAPPING_COUNTER_H
 #define COMMON_WRAPPING_COUNTER_H
 
 // The addition is done unsigned, where wrapping is defined.
+inline int AddWrapping(int value, unsigned int amount)
+{
+	return static_cast<int>(static_cast<unsigned int>(value) + amount);
+}
+
 inline int IncrementWrapping(int value)
 {
-	return static_cast<int>(static_cast<unsigned int>(value) + 1u);
+	return AddWrapping(value, 1u);
 }
 
 #endif // COMMON_WRAPPING_COUNTER_H

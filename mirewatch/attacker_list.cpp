@@ -79,7 +79,7 @@ const AttackerRecord &AttackerList::Get(size_t index)
 	return *Lookup(address, Hash(address));
 }
 
-void AttackerList::RecordDatagram(uint32_t address)
+void AttackerList::RecordDatagram(uint32_t address, uint32_t weight)
 {
 	if (m_nWaiting == kWaiting)
 	{
@@ -98,6 +98,7 @@ void AttackerList::RecordDatagram(uint32_t address)
 	Waiting &datagram = m_Waiting[(m_nOldest + m_nWaiting) % kWaiting];
 	++m_nWaiting;
 	datagram.address = address;
+	datagram.weight = weight;
 	datagram.hash = Hash(address);
 	PrefetchForRead(&TableOf(datagram.hash));
 }
@@ -115,11 +116,11 @@ void AttackerList::Count(const Waiting &datagram)
 	if (AttackerRecord *pRecord = Lookup(datagram.address, datagram.hash))
 	{
 		// Wraps past the largest int, in unsigned arithmetic where that is defined.
-		pRecord->packets = IncrementWrapping(pRecord->packets);
+		pRecord->packets = AddWrapping(pRecord->packets, datagram.weight);
 		return;
 	}
-	if (!Insert(datagram.address, datagram.hash))
-		m_nUnrecorded = IncrementWrapping(m_nUnrecorded);
+	if (!Insert(datagram.address, datagram.weight, datagram.hash))
+		m_nUnrecorded = AddWrapping(m_nUnrecorded, datagram.weight);
 }
 
 // Doubles a table that one more record would fill beyond three quarters. A table holds a
@@ -147,7 +148,7 @@ bool AttackerList::MakeRoom(Table &table)
 	return true;
 }
 
-bool AttackerList::Insert(uint32_t address, uint64_t hash)
+bool AttackerList::Insert(uint32_t address, uint32_t weight, uint64_t hash)
 {
 	if (m_nCount == MAX_ATTACKERS)
 		return false;
@@ -158,7 +159,7 @@ bool AttackerList::Insert(uint32_t address, uint64_t hash)
 		if (pChunk == nullptr)
 			return false;
 	}
-	const AttackerRecord record = {address, 1};
+	const AttackerRecord record = {address, AddWrapping(0, weight)};
 	if (address == 0)
 	{
 		m_ZeroRecord = record;

@@ -47,9 +47,10 @@ public:
 	AttackerList(const AttackerList &) = delete;
 	AttackerList &operator=(const AttackerList &) = delete;
 
-	// One empty datagram from that sender: counted in its record, in a new record with
-	// packets 1, or in the unrecorded total when the list is full or cannot grow.
-	void RecordDatagram(uint32_t address);
+	// One empty datagram from that sender, standing for weight of them (more than 1 while the
+	// kernel shield lets 1 in weight through): counted in its record, in a new record with
+	// packets weight, or in the unrecorded total when the list is full or cannot grow.
+	void RecordDatagram(uint32_t address, uint32_t weight = 1);
 
 	size_t Count()
 	{
@@ -85,6 +86,7 @@ private:
 	struct Waiting
 	{
 		uint32_t address;
+		uint32_t weight;
 		uint64_t hash;
 	};
 
@@ -102,9 +104,9 @@ private:
 	void CountWaiting();
 	void Count(const Waiting &datagram);
 	AttackerRecord *Lookup(uint32_t address, uint64_t hash);
-	// Appends a record with packets 1 for a sender that has none yet. Returns false, and
-	// changes nothing, when the list is full or its storage cannot grow.
-	bool Insert(uint32_t address, uint64_t hash);
+	// Appends a record with packets weight for a sender that has none yet. Returns false,
+	// and changes nothing, when the list is full or its storage cannot grow.
+	bool Insert(uint32_t address, uint32_t weight, uint64_t hash);
 	uint64_t Hash(uint32_t address) const;
 	Table &TableOf(uint64_t hash) { return m_Tables[hash >> (64 - kTableBits)]; }
 	bool MakeRoom(Table &table);

@@ -6,11 +6,17 @@
 #include "count_receive.h"
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
+#include "shield_setting.h"
 #include "tier1/convar.h"
 #include "version.h"
 
 void CreateConsoleItems()
 {
+	// First, so that it is handed to the host last: the three others keep their order.
+	new (std::nothrow) ConVar("mire_kernel", "0", FCVAR_NONE,
+		"   1 = Drop empty datagrams in the system's kernel, a sample still counted (Linux only), 0 = Count them all "
+		"(default)",
+		OnKernelChanged);
 	new (std::nothrow)
 		ConVar("mire_version", MIREWATCH_VERSION, FCVAR_SPONLY | FCVAR_NOTIFY | FCVAR_REPLICATED, "Mirewatch Version");
 	new (std::nothrow) ConCommand("mire_status", PrintStatus, "", FCVAR_NONE);
@@ -29,6 +35,8 @@ void RemoveHook()
 {
 	if (g_HookLink.Disable() != RECEIVE_CHAIN_ALREADY_DISABLED)
 		PrintHookState();
+	// Out of the slot, the counter settles nothing more: its own programs come off now.
+	g_KernelShield.Release();
 }
 
 void PrintHookState()
@@ -63,4 +71,5 @@ void PrintStatus()
 	if (g_HookLink.IsKnownOutOfReceivePath())
 		g_pHostApi->ConPrint("Not in the receive path: another module wrote over the counter; mire_enable 0 and then 1 "
 							 "put it back.\n");
+	PrintKernelShieldStatus();
 }

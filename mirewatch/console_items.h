@@ -1,14 +1,14 @@
-// Everything of mirewatch_mm that the console sees: the items mire_version, mire_status and
-// mire_enable with what they do, and switching the hook with its message. All its text goes
-// out through the host (g_pHostApi).
+// Everything of mirewatch_mm that the console sees: the items mire_kernel, mire_version,
+// mire_status and mire_enable with what they do, and switching the hook with its message.
+// All its text goes out through the host (g_pHostApi).
 #ifndef MIREWATCH_CONSOLE_ITEMS_H
 #define MIREWATCH_CONSOLE_ITEMS_H
 
 class ConVar;
 
-// Makes the three items on the heap, mire_version, mire_status and mire_enable in this
-// order; they are the host's from then on and are never freed here. One that cannot be
-// allocated is left out; the plugin works without it.
+// Makes the four items on the heap, mire_kernel, mire_version, mire_status and mire_enable
+// in this order; they are the host's from then on and are never freed here. One that cannot
+// be allocated is left out; the plugin works without it.
 void CreateConsoleItems();
 
 // The only way to switch counting; each prints its message only when it switches. InstallHook
@@ -16,7 +16,7 @@ void CreateConsoleItems();
 // calls it, makes it count again where it stands: taking the slot again would make it call
 // itself; where that is not known, it finds out over the next receives. RemoveHook gives the
 // slot back, or leaves CountReceive in the chain, forwarding only, while another hook sits
-// above it.
+// above it; either way the shield programs the counter attached come off.
 void InstallHook();
 void RemoveHook();
 
@@ -29,8 +29,8 @@ void OnEnableChanged(ConVar *var, const char *pOldString);
 
 // Handler of mire_status: the hook state, then one row per sender in first-seen order, and
 // once the list is full or a sender could not be recorded, the datagrams left unrecorded;
-// last, while the counter knows another module took it out of the receive path, a line
-// that says so.
+// then, while the counter knows another module took it out of the receive path, a line
+// that says so; last the kernel shield's lines (shield_setting.h).
 void PrintStatus();
 
 #endif // MIREWATCH_CONSOLE_ITEMS_H

@@ -2,6 +2,7 @@
 
 #include "attacker_list.h"
 #include "count_receive.h"
+#include "shield_setting.h"
 
 constinit CReceiveChainLink g_HookLink(CountReceive, CheckingReceive<g_HookLink>);
 constinit const bool &g_bHookInstalled = g_HookLink.IsEnabled();
@@ -25,17 +26,30 @@ int ReportEmptyDatagram(char *buf, int len)
 int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
 	if (g_HookLink.IsTransparent())
+	{
+		if (g_KernelShield.TracksSockets())
+			g_KernelShield.Release();
 		return g_HookLink.ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
+	}
+	if (!g_KernelShield.IsSettledOn(s))
+		g_KernelShield.Settle(s, g_bKernelWanted);
 	const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 	if (result != 0)
+	{
+		// The engine's receive loop ends here, at least once a frame: the shield's moment to
+		// retune, as the module has no frame call.
+		if (result < 0)
+			g_KernelShield.EndReceiveLoop(s);
 		return result;
+	}
 
 	// Without a sender there is nobody to count, but the engine still gets the zeros it is
 	// told of.
+	const unsigned int weight = g_KernelShield.CountEmpty();
 	if (from != nullptr)
 	{
 		const unsigned char *pAddress = SenderAddressBytes(from);
-		RecordAttacker(pAddress[0], pAddress[1], pAddress[2], pAddress[3]);
+		g_AttackerList.RecordDatagram(PackAddress(pAddress[0], pAddress[1], pAddress[2], pAddress[3]), weight);
 	}
 	return ReportEmptyDatagram(buf, len);
 }

@@ -20,8 +20,10 @@ extern const bool &g_bHookInstalled;
 // The function that held the slot when InstallHook last put CountReceive there. The link's own.
 extern const ReceiveHook &g_pfnSavedReceive;
 
-// Calls the saved function; counts an empty datagram against its sender and reports
-// EMPTY_DATAGRAM_RESULT zero bytes for it, and hands every other result back unchanged.
+// Calls the saved function; counts an empty datagram against its sender, as what the kernel
+// shield (shield_setting.h) says it stands for, and reports EMPTY_DATAGRAM_RESULT zero bytes
+// for it, and hands every other result back unchanged. On the way it settles the shield on
+// the socket at hand, and releases it while transparent.
 int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen);
 
 // Adds one empty datagram for the sender with these address bytes (0 to 255 each), or to

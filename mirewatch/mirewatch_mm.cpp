@@ -37,6 +37,7 @@ bool Mirewatch::QueryRunning(char *, size_t)
 
 bool Mirewatch::Unload(char *error, size_t maxlength)
 {
+	// Takes the shield programs the module attached off its sockets too: none may outlive it.
 	RemoveHook();
 	// Removed earlier beneath another hook, CountReceive may hold the slot by now. If it is
 	// still in the chain, its code must outlive the host's unload of the library; when

@@ -226,7 +226,8 @@ TEST(TestbedIntegration, MetaListsAPluginsVariablesAndCommandsByName)
 {
 	TestbedSession testbed;
 	testbed.Run("meta load " + TestbedSession::Module("mirewatch_mm"));
-	EXPECT_EQ(testbed.Run("meta cvars 1"), "Console variables of Mirewatch: 2\n  mire_enable\n  mire_version\n");
+	EXPECT_EQ(testbed.Run("meta cvars 1"),
+		"Console variables of Mirewatch: 3\n  mire_enable\n  mire_version\n  mire_kernel\n");
 	EXPECT_EQ(testbed.Run("meta cmds 1"), "Console commands of Mirewatch: 1\n  mire_status\n");
 	EXPECT_EQ(testbed.Run("meta cmds 2\nmeta cvars x"),
 		"meta cmds: no plugin has id 2 (see meta list)\nmeta cvars: \"x\" is no plugin id (see meta list)\n");
@@ -432,9 +433,10 @@ TEST_P(CutOut, QuenchlineLoadedAgainFiltersAgain)
 	CutOutOf(testbed, "plugin_load " + TestbedSession::Module("quenchline"), true);
 	testbed.Flood({"--sources", "2"});
 	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "2 datagrams")), NetStats(2, 0, 0));
-	// Cut out from above it knows, as the slot holds what it replaced.
+	// Cut out from above it knows, as the slot holds what it replaced; from beneath, as its
+	// receive function has gone frames without a call.
 	const std::string status = testbed.Run("qln_status");
-	EXPECT_EQ(EndsWith(status, kQuenchlineOut), GetParam().from == CutFrom::Above) << status;
+	EXPECT_TRUE(EndsWith(status, kQuenchlineOut)) << status;
 
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("quenchline")).rfind("Loaded plugin ", 0), 0u);

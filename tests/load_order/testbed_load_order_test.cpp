@@ -134,10 +134,12 @@ TEST(TestbedLoadOrder, EveryOrderWithMireEnableSwitchesKeepsTheServerReceiving)
 	RunOrders(AllSequences(1, 2));
 }
 
-// With qln_kernel 1 after each load, the kernel filter is on the server's socket exactly
-// while quenchline is loaded, whatever the order of loads, unloads and switches: each of
-// its unloads, above mirewatch_mm or beneath it, takes the filter off.
-TEST(TestbedLoadOrder, KernelFilterIsOnOnlyWhileQuenchlineIsLoadedInEveryOrder)
+// With qln_kernel 1 after each load of quenchline, and mire_kernel 1 after each of
+// mirewatch_mm, one shield program is on the server's socket exactly while a module that
+// wants it is loaded and switched on, whatever the order of loads, unloads and switches: the
+// second module borrows the first one's program without a word, and takes it over when the
+// first switches off or unloads. Any warning would show in the steps' texts.
+TEST(TestbedLoadOrder, OneShieldProgramIsOnWhileEitherModuleWantsItInEveryOrder)
 {
 	Server server;
 	if (server.SocketFilter().find("not counted by this system") != std::string::npos)
@@ -148,7 +150,6 @@ TEST(TestbedLoadOrder, KernelFilterIsOnOnlyWhileQuenchlineIsLoadedInEveryOrder)
 	for (const std::vector<Step> &order : AllSequences(1, 2))
 	{
 		ChainModel model(false, false);
-		bool bLoaded = false;
 		for (size_t i = 0; i < order.size() && !testing::Test::HasFailure(); ++i)
 		{
 			SCOPED_TRACE(
@@ -158,8 +159,51 @@ TEST(TestbedLoadOrder, KernelFilterIsOnOnlyWhileQuenchlineIsLoadedInEveryOrder)
 			{
 				EXPECT_EQ(server.Run("qln_kernel 1"), "");
 			}
-			bLoaded = order[i] == Step::LoadQuenchline || (bLoaded && order[i] != Step::UnloadQuenchline);
-			EXPECT_EQ(server.SocketFilter(), bLoaded ? "classic, 7 instructions" : "none");
+			if (order[i] == Step::LoadMirewatch)
+			{
+				EXPECT_EQ(server.Run("mire_kernel 1"), "");
+			}
+			const ModuleState &mirewatch = model.State(Module::Mirewatch);
+			const bool bQuenchline = model.State(Module::Quenchline).loaded;
+			const bool bMirewatch = mirewatch.loaded && mirewatch.enabled;
+			EXPECT_EQ(server.SocketFilter(), bQuenchline || bMirewatch ? "classic, 6 instructions" : "none");
+		}
+	}
+	EXPECT_EQ(server.Quit(), 0);
+}
+
+// Both modules loaded with their shields on, in either order: the one switched off last
+// keeps the one program on, taken over from the first, with no word between them.
+TEST(TestbedLoadOrder, ShieldIsHandedOverAtSwitchOffInEitherOrder)
+{
+	Server server;
+	if (server.SocketFilter().find("not counted by this system") != std::string::npos)
+	{
+		server.Quit();
+		GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
+	}
+	const std::vector<Step> loads[] = {
+		{Step::LoadQuenchline, Step::LoadMirewatch}, {Step::LoadMirewatch, Step::LoadQuenchline}};
+	const char *const offs[][2] = {{"qln_kernel 0", "mire_kernel 0"}, {"mire_kernel 0", "qln_kernel 0"}};
+	for (const std::vector<Step> &order : loads)
+	{
+		for (const auto &off : offs)
+		{
+			SCOPED_TRACE(Describe(order) + ", " + off[0] + " first");
+			ChainModel model(false, false);
+			for (Step step : order)
+				server.Apply(step, model.Apply(step));
+			EXPECT_EQ(server.Run("qln_kernel 1\nmire_kernel 1"), "");
+			EXPECT_EQ(server.SocketFilter(), "classic, 6 instructions");
+			EXPECT_EQ(server.Run(off[0]), "");
+			EXPECT_EQ(server.SocketFilter(), "classic, 6 instructions");
+			EXPECT_EQ(server.Run(off[1]), "");
+			EXPECT_EQ(server.SocketFilter(), "none");
+			for (auto step = order.rbegin(); step != order.rend(); ++step)
+			{
+				const Step unload = *step == Step::LoadQuenchline ? Step::UnloadQuenchline : Step::UnloadMirewatch;
+				server.Apply(unload, model.Apply(unload));
+			}
 		}
 	}
 	EXPECT_EQ(server.Quit(), 0);

@@ -9,6 +9,7 @@
 #include "console_items.h"
 #include "counter_fixture.h"
 #include "refusing_mem_alloc.h"
+#include "shield_setting.h"
 #include "tier1/convar.h"
 
 using scripted_receive::EngineReceive;
@@ -176,5 +177,40 @@ TEST_F(OnEnableChangedTest, SameTextAsBeforeDoesNothingWhateverTheHookState)
 	var.SetValue("1.0"); // another text of the same value
 	EXPECT_TRUE(g_bHookInstalled);
 	EXPECT_EQ(host.trace, Lines{kEnableLine});
+}
+} // namespace
+
+namespace
+{
+class KernelSwitchTest : public CounterTest
+{
+protected:
+	// With mire_kernel's callback; the module's own item is the host's once registered.
+	ConVar m_Kernel{"mire_kernel", "0", FCVAR_NONE, "", OnKernelChanged};
+};
+
+// Windows offers no filter of a process's own: mire_kernel says so the first time it goes on
+// and changes nothing else. On Linux setting it prints nothing at once. Counting and
+// mire_status go on as before on both, with no line of the shield's on a scripted socket.
+TEST_F(KernelSwitchTest, ChangesNothingWhereTheSystemHasNoKernelFilter)
+{
+#if defined(_WIN32)
+	const Lines told{"ConPrint mire_kernel: this system offers no kernel filter; empty datagrams are counted in the "
+					 "plugin.\n"};
+#else
+	const Lines told;
+#endif
+	m_Kernel.SetValue("1");
+	EXPECT_EQ(host.trace, told);
+	m_Kernel.SetValue("0");
+	m_Kernel.SetValue("1");
+	EXPECT_EQ(host.trace, told);
+	host.trace.clear();
+	Play({{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 1}});
+	EXPECT_EQ(EngineReceive(), 25);
+	EXPECT_EQ(EngineReceive(), 25);
+	m_Kernel.SetValue("0");
+	PrintStatus();
+	EXPECT_EQ(host.trace, (Lines{kEnableLine, kHeaderLine, RowLine("10.0.0.1", 2), kFooterLine}));
 }
 } // namespace

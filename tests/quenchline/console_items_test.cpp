@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Items, ConsoleItemDefinition,
 		ItemCase{"qln_version", true, nullptr, "prints the version of the Quenchline plugin"},
 		ItemCase{"qln_reset", true, nullptr, "Resets the banned IP list"},
 		ItemCase{"qln_kernel", false, "0",
-			"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)"}),
+			"Enables dropping empty datagrams in the system's kernel, a sample still counted (Linux only)"}),
 	[](const testing::TestParamInfo<ItemCase> &param) { return std::string(param.param.name); });
 
 struct AccessCase
@@ -272,7 +272,7 @@ TEST_F(ConsoleItems, KernelSwitchChangesNothingWhereTheSystemHasNoKernelFilter)
 	const std::string kernelLines;
 #else
 	const std::string told;
-	const std::string kernelLines = QlnKernelStatusText(0, 0);
+	const std::string kernelLines = QlnKernelStatusText(0, 0, 0);
 #endif
 	m_Console.Clear();
 	Set("qln_kernel", "0");

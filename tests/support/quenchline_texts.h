@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "kernel_shield_texts.h"
+
 // One row of the qln_status listing.
 inline std::string QlnStatusRow(const std::string &address, int occurrences)
 {
@@ -32,11 +34,8 @@ inline std::string QlnStatus(bool bEnabled, const std::vector<std::pair<std::str
 	return QlnStatusText(bEnabled, text, total);
 }
 
-// The lines qln_status adds after the total while qln_kernel is not 0.
-inline std::string QlnKernelStatusText(int sockets, unsigned int drops)
+// The lines qln_status adds after the total while the shield can act, without a sampled socket.
+inline std::string QlnKernelStatusText(int sockets, int owned, unsigned int drops)
 {
-	return "Kernel filter on " + std::to_string(sockets) + " sockets; their drop counters rose by " +
-		std::to_string(drops) +
-		" since attaching (this counts datagrams a full receive buffer could not hold, too).\n"
-		"One empty datagram in 16 passes the kernel filter and is counted above.\n";
+	return KernelStatusText(sockets, owned, drops);
 }

@@ -1,10 +1,10 @@
 #include "console_items.h"
 #include "eiface.h"
 #include "filter_receive.h"
-#include "kernel_filter.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
 #include "server_plugin.h"
+#include "shield_setting.h"
 #include "tier0/dbg.h"
 #include "version.h"
 
@@ -33,7 +33,7 @@ void PrintStatus()
 	Msg("\nBlocked %i packets total.\n", g_OffenderRegistry.BlockedPackets());
 	if (g_FilterLink.IsKnownOutOfReceivePath())
 		Msg("Not in the receive path: another module wrote over the filter; reload the plugin to put it back.\n");
-	PrintKernelFilterStatus();
+	PrintKernelShieldStatus();
 }
 
 void PrintVersion()
@@ -55,7 +55,7 @@ void ResetRegistry()
 // qln_kernel, the sixth item, comes first so that it ends the list: the other five keep the
 // places and the order in which the engine has always been handed them.
 ConVar qln_kernel("qln_kernel", "0", FCVAR_NONE,
-	"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)",
+	"Enables dropping empty datagrams in the system's kernel, a sample still counted (Linux only)",
 	KernelSettingChanged);
 ConVar qln_enable("qln_enable", "1", FCVAR_NONE, "Enables the Quenchline plugin");
 ConVar qln_log("qln_log", "0", FCVAR_NONE, "Enables logging of new attackers to file");

@@ -9,7 +9,7 @@ extern ConVar qln_enable;
 // New senders are logged while its value is not 0.
 extern ConVar qln_log;
 // While not 0, and filtering is on, empty datagrams are dropped in the system's kernel
-// where it can (kernel_filter.h).
+// where it can (shield_setting.h).
 extern ConVar qln_kernel;
 extern ConCommand qln_status;
 extern ConCommand qln_version;

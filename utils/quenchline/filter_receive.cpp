@@ -3,9 +3,9 @@
 #include "attacker_log.h"
 #include "console_items.h"
 #include "filter_receive.h"
-#include "kernel_filter.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
+#include "shield_setting.h"
 
 constinit CReceiveChainLink g_FilterLink(FilterReceive, CheckingReceive<g_FilterLink>);
 constinit const ReceiveHook &g_pfnSavedReceive = g_FilterLink.SavedReceive();
@@ -23,7 +23,8 @@ unsigned int SenderAddress(const struct sockaddr *from)
 	return ip;
 }
 
-void RecordEmptyDatagram(const struct sockaddr *from)
+// weight: what the datagram stands for, N while the kernel shield lets 1 in N through.
+void RecordEmptyDatagram(const struct sockaddr *from, unsigned int weight)
 {
 	// Without a sender record there is nobody to hold it against; it still counts.
 	if (from != nullptr)
@@ -31,14 +32,14 @@ void RecordEmptyDatagram(const struct sockaddr *from)
 		const unsigned int ip = SenderAddress(from);
 		const int position = g_OffenderRegistry.Find(ip);
 		if (position >= 0)
-			g_OffenderRegistry.AddOccurrence(position);
+			g_OffenderRegistry.AddOccurrence(position, weight);
 		// Only a sender that is really recorded gets its line: one that finds the registry
 		// full or cannot be stored is new again at its next datagram, and would be logged
 		// each time.
-		else if (g_OffenderRegistry.Add(ip) >= 0 && qln_log.GetInt() != 0)
+		else if (g_OffenderRegistry.Add(ip, weight) >= 0 && qln_log.GetInt() != 0)
 			LogNewAttacker(ip);
 	}
-	g_OffenderRegistry.CountBlockedPacket();
+	g_OffenderRegistry.CountBlockedPacket(weight);
 }
 } // namespace
 
@@ -46,18 +47,19 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 {
 	if (g_FilterLink.IsTransparent())
 	{
-		if (g_bKernelFilterAttached)
-			DetachKernelFilters();
+		if (g_KernelShield.TracksSockets())
+			g_KernelShield.Release();
 		return g_FilterLink.ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
 	}
+	g_FilterLink.NoteReceive();
 	if (qln_enable.GetInt() == 0)
 	{
-		if (g_bKernelFilterAttached)
-			DetachKernelFilters();
+		if (g_KernelShield.TracksSockets())
+			g_KernelShield.Release();
 		return g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 	}
-	if (s != g_nKernelFilterSettledSocket)
-		FollowKernelSetting(s);
+	if (!g_KernelShield.IsSettledOn(s))
+		g_KernelShield.Settle(s, KernelShieldWanted());
 
 	int swallowed = g_nSwallowedInReceiveLoop;
 	for (;;)
@@ -67,6 +69,7 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 		if (swallowed >= MAX_SWALLOWED_PER_CALL)
 		{
 			g_nSwallowedInReceiveLoop = 0;
+			g_KernelShield.EndReceiveLoop(s);
 			SetLastSocketError(SOCKET_ERROR_WOULD_BLOCK);
 			return -1;
 		}
@@ -74,11 +77,11 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 		if (result != 0)
 		{
 			g_nSwallowedInReceiveLoop = result < 0 ? 0 : swallowed;
+			if (result < 0)
+				g_KernelShield.EndReceiveLoop(s);
 			return result;
 		}
 		++swallowed;
-		if (g_bKernelFilterAttached)
-			CheckKernelFilterOnEmpty(s);
-		RecordEmptyDatagram(from);
+		RecordEmptyDatagram(from, g_KernelShield.CountEmpty());
 	}
 }

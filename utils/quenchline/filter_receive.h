@@ -19,9 +19,9 @@ const int MAX_SWALLOWED_PER_CALL = 4096;
 // and receives again; otherwise hands the saved function's result straight back. Once
 // MAX_SWALLOWED_PER_CALL empty datagrams are swallowed since the last negative result, it
 // returns -1 with the socket error set to would-block, as a receive that finds nothing
-// waiting does, before it receives more. On the way it brings the kernel filter
-// (kernel_filter.h) of the socket at hand in line with the settings, and takes every kernel
-// filter off while it is transparent.
+// waiting does, before it receives more. On the way it settles the kernel shield
+// (shield_setting.h) on the socket at hand, counts each empty datagram as what the shield
+// says it stands for, and releases the shield while filtering is off or it is transparent.
 int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen);
 
 #endif // QUENCHLINE_FILTER_RECEIVE_H

@@ -106,7 +106,7 @@ bool OffenderRegistry::EnsureRoomForOne()
 	return true;
 }
 
-int OffenderRegistry::Add(unsigned int ip)
+int OffenderRegistry::Add(unsigned int ip, unsigned int occurrences)
 {
 	// The cap also guarantees the index an empty slot, which ends every probe.
 	if (m_nCount >= MAX_BLOCKED_IPS || !EnsureIndex() || !EnsureRoomForOne())
@@ -114,7 +114,7 @@ int OffenderRegistry::Add(unsigned int ip)
 
 	const int position = m_nCount++;
 	m_pRecords[position].ip = ip;
-	m_pRecords[position].occurrences = 1;
+	m_pRecords[position].occurrences = AddWrapping(0, occurrences);
 
 	unsigned int slot = HomeSlot(ip);
 	while (m_pIndex[slot] != INDEX_SLOT_EMPTY)
@@ -123,12 +123,12 @@ int OffenderRegistry::Add(unsigned int ip)
 	return position;
 }
 
-void OffenderRegistry::AddOccurrence(int position)
+void OffenderRegistry::AddOccurrence(int position, unsigned int occurrences)
 {
-	m_pRecords[position].occurrences = IncrementWrapping(m_pRecords[position].occurrences);
+	m_pRecords[position].occurrences = AddWrapping(m_pRecords[position].occurrences, occurrences);
 }
 
-void OffenderRegistry::CountBlockedPacket()
+void OffenderRegistry::CountBlockedPacket(unsigned int packets)
 {
-	m_nBlockedPackets = IncrementWrapping(m_nBlockedPackets);
+	m_nBlockedPackets = AddWrapping(m_nBlockedPackets, packets);
 }

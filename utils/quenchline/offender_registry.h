@@ -29,11 +29,12 @@ public:
 	void Clear();
 	// The position of the record for ip, or -1.
 	int Find(unsigned int ip) const;
-	// Appends {ip, 1} for an address that Find does not know. Returns its position, or -1
-	// when the registry is full or storage cannot be obtained; nothing is recorded then.
-	int Add(unsigned int ip);
-	void AddOccurrence(int position);
-	void CountBlockedPacket();
+	// Appends {ip, occurrences} for an address that Find does not know. Returns its position,
+	// or -1 when the registry is full or storage cannot be obtained; nothing is recorded then.
+	// A count above 1 is an estimate: one datagram let through the kernel shield for many.
+	int Add(unsigned int ip, unsigned int occurrences = 1);
+	void AddOccurrence(int position, unsigned int occurrences = 1);
+	void CountBlockedPacket(unsigned int packets = 1);
 
 	int Count() const { return m_nCount; }
 	const BlockedIp &At(int position) const { return m_pRecords[position]; }

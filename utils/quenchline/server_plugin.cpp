@@ -4,11 +4,11 @@
 #include "filter_receive.h"
 #include "game/server/iplayerinfo.h"
 #include "icvar.h"
-#include "kernel_filter.h"
 #include "library_pin.h"
 #include "mathlib/mathlib.h"
 #include "offender_registry.h"
 #include "server_plugin.h"
+#include "shield_setting.h"
 #include "tier0/dbg.h"
 #include "tier1/tier1.h"
 #include "tier1/tier2.h"
@@ -64,8 +64,8 @@ void CEmptyServerPlugin::Unload()
 	// hook, transparent, and its code must then outlive the host's unload of the library.
 	// When nothing can keep the library in memory, the hooks above go out of the receive path
 	// with the filter, so that the slot cannot lead into the unloaded code: every outcome lets
-	// the library go. No kernel filter of the module's may outlive it on a socket.
-	DetachKernelFilters();
+	// the library go. No shield program of the module's may outlive it on a socket.
+	g_KernelShield.Release();
 	static_cast<void>(g_FilterLink.PrepareUnload(QUENCHLINE_NAME, UNKEPT_LIBRARY_TAKES_SLOT_BACK));
 	// A pinned library outlives every unload, while the host drops its items each time.
 	if (IsOwnLibraryPinned())
@@ -76,8 +76,9 @@ void CEmptyServerPlugin::Unload()
 
 void CEmptyServerPlugin::GameFrame(bool)
 {
-	if (g_bKernelFilterAttached && g_FilterLink.IsKnownOutOfReceivePath())
-		DetachKernelFilters();
+	g_FilterLink.NoteFrame();
+	if (g_KernelShield.TracksSockets() && g_FilterLink.IsKnownOutOfReceivePath())
+		g_KernelShield.Release();
 }
 
 const char *CEmptyServerPlugin::GetPluginDescription()

@@ -1,5 +1,5 @@
-// The kernel filter on real UDP sockets on loopback, received through FilterReceive as the
-// engine's receive slot calls it, with the system's own receive beneath.
+// quenchline's kernel shield on real UDP sockets on loopback, received through FilterReceive
+// as the engine's receive slot calls it, with the system's own receive beneath.
 #include <fcntl.h>
 #include <linux/bpf.h>
 #include <linux/filter.h>
@@ -27,125 +27,26 @@
 #include "console_items.h"
 #include "fake_engine_server.h"
 #include "filter_receive.h"
-#include "kernel_filter.h"
 #include "linked_over.h"
+#include "loopback_socket.h"
 #include "offender_registry.h"
 #include "quenchline_texts.h"
 #include "server_plugin.h"
+#include "shield_program.h"
+#include "shield_setting.h"
 #include "tier0_receive.h"
 
 namespace
 {
-using Program = std::vector<sock_filter>;
+// Empty datagrams that reached the plugin so far, whatever each counted as.
+int s_nReached = 0;
 
-// A socket of one family and type, bound to a free port on loopback, non-blocking.
-class LoopbackSocket
+// The system's receive, counting the empty datagrams it hands up.
+int CountingReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
-public:
-	explicit LoopbackSocket(int family, int type = SOCK_DGRAM)
-	{
-		fd = socket(family, type | SOCK_NONBLOCK, 0);
-		EXPECT_GE(fd, 0) << std::strerror(errno);
-		std::memset(&address, 0, sizeof(address));
-		if (family == AF_INET6)
-		{
-			sockaddr_in6 &v6 = reinterpret_cast<sockaddr_in6 &>(address);
-			v6.sin6_family = AF_INET6;
-			v6.sin6_addr = in6addr_loopback;
-		}
-		else
-		{
-			sockaddr_in &v4 = reinterpret_cast<sockaddr_in &>(address);
-			v4.sin_family = AF_INET;
-			v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		}
-		length = family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-		EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), length), 0) << std::strerror(errno);
-		getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-	}
-	~LoopbackSocket()
-	{
-		if (fd >= 0)
-			close(fd);
-	}
-	LoopbackSocket(const LoopbackSocket &) = delete;
-	LoopbackSocket &operator=(const LoopbackSocket &) = delete;
-
-	void SendTo(const LoopbackSocket &target, const std::string &payload) const
-	{
-		ASSERT_EQ(sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr *>(&target.address),
-					  target.length),
-			static_cast<ssize_t>(payload.size()))
-			<< std::strerror(errno);
-	}
-	void SendEmpty(const LoopbackSocket &target, int count) const
-	{
-		for (int i = 0; i < count; ++i)
-			SendTo(target, "");
-	}
-
-	int fd = -1;
-	sockaddr_storage address;
-	socklen_t length = 0;
-};
-
-unsigned int Drops(int fd)
-{
-	unsigned int info[SK_MEMINFO_VARS] = {};
-	socklen_t size = sizeof(info);
-	EXPECT_EQ(getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &size), 0) << std::strerror(errno);
-	return info[SK_MEMINFO_DROPS];
-}
-
-// The classic program on fd, as the system reports it; empty when there is none.
-Program FilterOn(int fd)
-{
-	Program program(64);
-	socklen_t length = static_cast<socklen_t>(program.size());
-	EXPECT_EQ(getsockopt(fd, SOL_SOCKET, SO_GET_FILTER, program.data(), &length), 0) << std::strerror(errno);
-	program.resize(length);
-	return program;
-}
-
-void Attach(int fd, const Program &program)
-{
-	sock_fprog fprog{static_cast<unsigned short>(program.size()), const_cast<sock_filter *>(program.data())};
-	ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &fprog, sizeof(fprog)), 0) << std::strerror(errno);
-}
-
-void Lock(int fd)
-{
-	const int on = 1;
-	ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_LOCK_FILTER, &on, sizeof(on)), 0) << std::strerror(errno);
-}
-
-bool SameProgram(const Program &a, const Program &b)
-{
-	return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(sock_filter)) == 0;
-}
-
-// Waits a few seconds at most for what the system still has on its way to arrive.
-bool Eventually(const std::function<bool()> &done)
-{
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-	while (!done())
-	{
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return true;
-}
-
-// Of sent empty datagrams, each passing with chance 1 in KERNEL_FILTER_SAMPLE on its own,
-// the number that passed lies within deviations standard deviations of the expected.
-void ExpectSampled(int passed, int sent, int deviations)
-{
-	const double p = 1.0 / KERNEL_FILTER_SAMPLE;
-	const double expected = sent * p;
-	const double spread = deviations * std::sqrt(sent * p * (1 - p));
-	EXPECT_GE(passed, expected - spread) << "of " << sent;
-	EXPECT_LE(passed, expected + spread) << "of " << sent;
+	const int result = g_pfnTier0Receive(s, buf, len, flags, from, fromlen);
+	s_nReached += result == 0 ? 1 : 0;
+	return result;
 }
 
 class KernelFilter : public testing::Test
@@ -163,7 +64,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		DetachKernelFilters();
+		g_KernelShield.Release();
 		qln_kernel.SetValue("0");
 		qln_enable.SetValue("1");
 		g_pEngineServer = nullptr;
@@ -224,7 +125,7 @@ protected:
 		return m_Console.messages;
 	}
 
-	LinkedOver m_Filter{g_FilterLink, g_pfnTier0Receive};
+	LinkedOver m_Filter{g_FilterLink, CountingReceive};
 	FakeEngineServer m_Engine;
 	ConsoleCapture m_Console;
 	std::vector<std::string> m_Received;
@@ -235,66 +136,118 @@ class KernelFilterFamily : public KernelFilter, public testing::WithParamInterfa
 {
 };
 
-// Payloads of 1, 8 and 1400 bytes arrive whole; of 1600 empty datagrams one in 16 arrives
-// and is counted, the rest are counted in the socket's drop counter. The bounds lie seven
-// standard deviations from the expected 100 (32 to 168): a false failure is one in 10^11.
-TEST_P(KernelFilterFamily, PassesPayloadsWholeAndDropsEmptyDatagramsButSamples)
+// Payloads of 1, 8 and 1400 bytes arrive whole; empty datagrams at a calm 400 a second,
+// well under the budget, all reach the plugin, each counted once: the shield stays at 1 in 1.
+TEST_P(KernelFilterFamily, PassesPayloadsWholeAndCountsACalmTrickleExactly)
 {
 	LoopbackSocket server(GetParam());
 	LoopbackSocket sender(GetParam());
 	qln_kernel.SetValue("1");
 	EXPECT_EQ(Receive(server.fd), -1);
-	ASSERT_TRUE(CarriesKernelFilter(server.fd));
+	ASSERT_EQ(SampleOn(server.fd), 1u);
 
 	const unsigned int dropsBefore = Drops(server.fd);
 	std::vector<std::string> sent;
-	const int rounds = 16;
-	const int emptyPerRound = 100;
+	const int rounds = 40;
+	const int emptyPerRound = 5;
 	for (int round = 0; round < rounds; ++round)
 	{
 		for (size_t size : {1, 8, 1400})
 		{
-			sent.emplace_back(size, static_cast<char>('a' + round));
+			sent.emplace_back(size, static_cast<char>('a' + round % 26));
 			sender.SendTo(server, sent.back());
 		}
 		sender.SendEmpty(server, emptyPerRound);
-		// Drained each round, so that the socket's buffer never fills and drops one itself.
 		Drain(server.fd);
+		std::this_thread::sleep_for(std::chrono::microseconds(12500));
 	}
 	const int empty = rounds * emptyPerRound;
 	EXPECT_TRUE(Eventually([&] {
 		Drain(server.fd);
-		return m_Received.size() == sent.size() &&
-			Swallowed() + static_cast<int>(Drops(server.fd) - dropsBefore) == empty;
+		return m_Received.size() == sent.size() && Swallowed() == empty;
 	})) << m_Received.size()
-		<< " payloads, " << Swallowed() << " empty received, " << Drops(server.fd) - dropsBefore << " dropped";
+		<< " payloads, " << Swallowed() << " empty received";
 	std::sort(sent.begin(), sent.end());
 	std::sort(m_Received.begin(), m_Received.end());
 	EXPECT_EQ(m_Received, sent);
-	ExpectSampled(Swallowed(), empty, 7);
+	EXPECT_EQ(Drops(server.fd), dropsBefore);
+	EXPECT_EQ(SampleOn(server.fd), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, KernelFilterFamily, testing::Values(AF_INET, AF_INET6),
 	[](const testing::TestParamInfo<int> &param) { return std::string(param.param == AF_INET ? "IPv4" : "IPv6"); });
 
-// 64000 empty datagrams: 4000 expected through, standard deviation 61. Six of them either
-// way (3633 to 4367) makes a false failure about one in 500 million; one in 8 or one in 32
-// lies far outside.
-TEST_F(KernelFilter, LetsOneEmptyDatagramInSixteenThrough)
+// Bursts of 100 empty datagrams, each sent whole before it is received, so that every one of
+// a burst meets the program of that burst, N_b, read before it; the shield retunes only at
+// the end of a receive loop, after the burst. Each datagram passes with chance 1/N_b and then
+// counts N_b: the estimate is unbiased, with variance sum over bursts of 100 (N_b - 1). The
+// bounds lie 7 standard deviations either way: a false failure is rarer than one in 10^11
+// (the sum of many independent small terms is near normal; Bernstein's bound gives < 1e-9).
+// The bursts come faster than the budget, so N must rise meanwhile.
+TEST_F(KernelFilter, EstimatesAFloodWithinSevenStandardDeviations)
 {
 	LoopbackSocket server(AF_INET);
 	LoopbackSocket sender(AF_INET);
 	qln_kernel.SetValue("1");
 	Receive(server.fd);
-	const int batches = 64;
-	const int perBatch = 1000;
-	for (int batch = 0; batch < batches; ++batch)
+	const int bursts = 1500;
+	const int perBurst = 100;
+	double variance = 0;
+	unsigned int largest = 1;
+	for (int burst = 0; burst < bursts; ++burst)
 	{
-		sender.SendEmpty(server, perBatch);
+		const unsigned int sample = SampleOn(server.fd);
+		ASSERT_NE(sample, 0u);
+		largest = std::max(largest, sample);
+		variance += perBurst * (sample - 1.0);
+		sender.SendEmpty(server, perBurst);
 		Drain(server.fd);
 	}
-	EXPECT_TRUE(AllCounted(server.fd, batches * perBatch));
-	ExpectSampled(Swallowed(), batches * perBatch, 6);
+	const double sent = bursts * perBurst;
+	const double spread = 7 * std::sqrt(variance);
+	EXPECT_GT(largest, 1u);
+	EXPECT_GE(Swallowed(), sent - spread) << "N rose to " << largest;
+	EXPECT_LE(Swallowed(), sent + spread) << "N rose to " << largest;
+}
+
+// Under a flood from another thread N rises above 1 within a second, and the datagrams that
+// reach the plugin stay within the budget; a few seconds after the flood ends it is 1 again.
+TEST_F(KernelFilter, SampleRisesUnderAFloodAndFallsBackToOneAfter)
+{
+	LoopbackSocket server(AF_INET);
+	LoopbackSocket sender(AF_INET);
+	qln_kernel.SetValue("1");
+	Receive(server.fd);
+	std::atomic<bool> stop{false};
+	std::thread flood([&] {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (!stop && std::chrono::steady_clock::now() < deadline)
+			sendto(sender.fd, "", 0, 0, reinterpret_cast<const sockaddr *>(&server.address), server.length);
+	});
+	const bool rose = Eventually([&] {
+		Drain(server.fd);
+		return SampleOn(server.fd) > 1;
+	});
+	// One second at the settled N: what reached the plugin stays under twice the budget
+	// (the window that sees the rise may hold up to a quarter second's budget more).
+	const int before = s_nReached;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+	while (std::chrono::steady_clock::now() < end)
+	{
+		Drain(server.fd);
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	const int reached = s_nReached - before;
+	stop = true;
+	flood.join();
+	EXPECT_TRUE(rose);
+	EXPECT_LT(reached, static_cast<int>(2 * SHIELD_BUDGET_PER_SECOND));
+	EXPECT_TRUE(Eventually([&] {
+		Drain(server.fd);
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		return SampleOn(server.fd) == 1;
+	})) << "still 1 in "
+		<< SampleOn(server.fd);
 }
 
 struct SettingStep
@@ -324,7 +277,7 @@ TEST_F(KernelFilter, FollowsEachSwitchAtTheNextReceiveWhileAFloodRuns)
 		qln_kernel.SetValue(step.kernel);
 		qln_enable.SetValue(step.enable);
 		Receive(server.fd);
-		EXPECT_EQ(CarriesKernelFilter(server.fd), step.filtered) << step.kernel << " " << step.enable;
+		EXPECT_EQ(CarriesShield(server.fd), step.filtered) << step.kernel << " " << step.enable;
 		const unsigned int drops = Drops(server.fd);
 		const int swallowed = Swallowed();
 		// Under the filter, its drop counter rises; without it, with filtering on, the
@@ -336,11 +289,11 @@ TEST_F(KernelFilter, FollowsEachSwitchAtTheNextReceiveWhileAFloodRuns)
 			return qln_enable.GetInt() == 0 || Swallowed() - swallowed > 1000;
 		})) << step.kernel
 			<< " " << step.enable;
-		EXPECT_EQ(CarriesKernelFilter(server.fd), step.filtered) << step.kernel << " " << step.enable;
+		EXPECT_EQ(CarriesShield(server.fd), step.filtered) << step.kernel << " " << step.enable;
 	}
 	stop = true;
 	flood.join();
-	DetachKernelFilters();
+	g_KernelShield.Release();
 	EXPECT_TRUE(FilterOn(server.fd).empty());
 }
 
@@ -349,6 +302,9 @@ struct ForeignCase
 	const char *name;
 	// Made in the test: some start from the module's own program.
 	std::function<Program()> program;
+
+	// By name: printed as bytes, the padding would read as memory nothing wrote.
+	friend void PrintTo(const ForeignCase &c, std::ostream *os) { *os << c.name; }
 };
 
 // The module's program with a change, as another party might attach it.
@@ -359,7 +315,7 @@ Program OursWith(const std::function<void(Program &)> &change)
 	char buffer[16];
 	FilterReceive(probe.fd, buffer, sizeof(buffer), 0, nullptr, nullptr);
 	Program program = FilterOn(probe.fd);
-	DetachKernelFilters();
+	g_KernelShield.Release();
 	qln_kernel.SetValue("0");
 	change(program);
 	return program;
@@ -380,7 +336,7 @@ TEST_P(KernelFilterForeign, IsLeftInPlaceAndReportedOnce)
 	Attach(server.fd, foreign);
 	SwitchOnAndExpectOneWarning(server.fd, other.fd, ForeignFilterWarning(server.fd));
 	EXPECT_TRUE(SameProgram(FilterOn(server.fd), foreign));
-	EXPECT_TRUE(CarriesKernelFilter(other.fd));
+	EXPECT_TRUE(CarriesShield(other.fd));
 
 	sender.SendEmpty(server, 20);
 	EXPECT_TRUE(AllCounted(server.fd, 20)) << Swallowed();
@@ -392,7 +348,9 @@ TEST_P(KernelFilterForeign, IsLeftInPlaceAndReportedOnce)
 
 INSTANTIATE_TEST_SUITE_P(Programs, KernelFilterForeign,
 	testing::Values(ForeignCase{"AcceptAll", [] { return Program{BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu)}; }},
-		ForeignCase{"OursSamplingOneInEight", [] { return OursWith([](Program &p) { p[3].k = 7; }); }},
+		ForeignCase{"OursWithAThresholdNotBuilt", [] { return OursWith([](Program &p) { p[3].k = 12345; }); }},
+		ForeignCase{"OursBeyondTheLargestSample",
+			[] { return OursWith([](Program &p) { p[3].k = (1u << 31) / SHIELD_MAX_SAMPLE - 1; }); }},
 		ForeignCase{"OursAndMore",
 			[] {
 				return OursWith([](Program &p) {
@@ -402,35 +360,106 @@ INSTANTIATE_TEST_SUITE_P(Programs, KernelFilterForeign,
 			}}),
 	[](const testing::TestParamInfo<ForeignCase> &param) { return std::string(param.param.name); });
 
-// Cut out of the receive path by another module that writes back what quenchline saved, its
-// receive function is reached no more: the next frame takes the filter off.
-TEST_F(KernelFilter, CutOutOfTheReceivePathTheNextFrameTakesTheFilterOff)
+struct CutOutCase
 {
-	LoopbackSocket server(AF_INET);
-	qln_kernel.SetValue("1");
-	Receive(server.fd);
-	ASSERT_TRUE(CarriesKernelFilter(server.fd));
-	g_ServerPlugin.GameFrame(true);
-	EXPECT_TRUE(CarriesKernelFilter(server.fd));
-	GiveBackReceiveSlot(g_pfnSavedReceive);
-	ASSERT_TRUE(g_FilterLink.IsKnownOutOfReceivePath());
-	g_ServerPlugin.GameFrame(true);
-	EXPECT_TRUE(FilterOn(server.fd).empty());
+	const char *name;
+	const char *kernel;
+	// What the other module writes into the slot: what quenchline saved, or what it had saved
+	// itself (a hook beneath that leaves the old way).
+	bool bWritesSaved;
+
+	// By name: printed as bytes, the padding would read as memory nothing wrote.
+	friend void PrintTo(const CutOutCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class KernelFilterCutOut : public KernelFilter, public testing::WithParamInterface<CutOutCase>
+{
+};
+
+int EngineOwnReceive(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
+{
+	return g_pfnTier0Receive(s, buf, len, flags, from, fromlen);
 }
 
-// The module's own program left on a socket (a filter outlives the code that attached it)
-// is taken as the module's: no warning, and it comes off at switching off.
-TEST_F(KernelFilter, OwnProgramLeftOnASocketIsTakenOnAndComesOff)
+// Cut out of the receive path by another module, its receive function is reached no more:
+// once the slot holds what it saved, or OUT_OF_PATH_FRAMES frames have passed without a
+// receive while the slot holds anything but FilterReceive, the shield comes off and the
+// status says so, with qln_kernel at 0 too. Until then nothing changes.
+TEST_P(KernelFilterCutOut, IsNoticedWithinTheFramesAndTheShieldComesOff)
 {
 	LoopbackSocket server(AF_INET);
-	Attach(server.fd, OursWith([](Program &) {}));
-	qln_kernel.SetValue("1");
+	qln_kernel.SetValue(GetParam().kernel);
 	Receive(server.fd);
-	EXPECT_EQ(m_Console.warnings, "");
-	EXPECT_TRUE(CarriesKernelFilter(server.fd));
+	const bool bShield = qln_kernel.GetInt() != 0;
+	ASSERT_EQ(CarriesShield(server.fd), bShield);
+	for (int frame = 0; frame < 2 * CReceiveChainLink::OUT_OF_PATH_FRAMES; ++frame)
+	{
+		Receive(server.fd);
+		g_ServerPlugin.GameFrame(true);
+	}
+	EXPECT_EQ(CarriesShield(server.fd), bShield);
+	const std::string notInPath =
+		"Not in the receive path: another module wrote over the filter; reload the plugin to put it back.\n";
+	EXPECT_EQ(Status().find(notInPath), std::string::npos);
+
+	GiveBackReceiveSlot(GetParam().bWritesSaved ? g_pfnSavedReceive : EngineOwnReceive);
+	// The frame after the last receive has passed already.
+	const int framesUnnoticed = GetParam().bWritesSaved ? 0 : CReceiveChainLink::OUT_OF_PATH_FRAMES - 1;
+	for (int frame = 0; frame < framesUnnoticed; ++frame)
+	{
+		g_ServerPlugin.GameFrame(true);
+		EXPECT_EQ(Status().find(notInPath), std::string::npos) << frame;
+		EXPECT_EQ(CarriesShield(server.fd), bShield) << frame;
+	}
+	g_ServerPlugin.GameFrame(true);
+	EXPECT_TRUE(FilterOn(server.fd).empty());
+	const std::string status = Status();
+	EXPECT_NE(status.find(notInPath), std::string::npos) << status;
+	EXPECT_EQ(status.find("Kernel filter"), std::string::npos) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, KernelFilterCutOut,
+	testing::Values(CutOutCase{"ShieldOnSavedWrittenBack", "1", true},
+		CutOutCase{"ShieldOnAnotherWrittenBack", "1", false}, CutOutCase{"ShieldOffAnotherWrittenBack", "0", false}),
+	[](const testing::TestParamInfo<CutOutCase> &param) { return std::string(param.param.name); });
+
+// The program of the other module (attached here by hand, 1 in 16) is borrowed: no warning,
+// each empty datagram that passes counts 16, and it stays at switching off, as it is not
+// this module's to take off. Once its owner takes it off, the next receives take it over.
+TEST_F(KernelFilter, OtherModulesProgramIsBorrowedWeightedAndTakenOverWhenGone)
+{
+	LoopbackSocket server(AF_INET);
+	LoopbackSocket sender(AF_INET);
+	Program borrowed(SHIELD_PROGRAM_LENGTH);
+	BuildShieldProgram(16, borrowed.data());
+	Attach(server.fd, borrowed);
+	for (const char *kernel : {"0", "1"})
+	{
+		qln_kernel.SetValue(kernel);
+		const int before = Swallowed();
+		for (int burst = 0; burst < 20; ++burst)
+		{
+			sender.SendEmpty(server, 100);
+			Drain(server.fd);
+		}
+		EXPECT_EQ((Swallowed() - before) % 16, 0) << kernel;
+		EXPECT_GT(Swallowed() - before, 0) << kernel;
+		EXPECT_TRUE(SameProgram(FilterOn(server.fd), borrowed)) << kernel;
+	}
 	qln_kernel.SetValue("0");
 	Receive(server.fd);
-	EXPECT_TRUE(FilterOn(server.fd).empty());
+	EXPECT_TRUE(SameProgram(FilterOn(server.fd), borrowed));
+
+	qln_kernel.SetValue("1");
+	Receive(server.fd);
+	const int unused = 0;
+	ASSERT_EQ(setsockopt(server.fd, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof(unused)), 0);
+	EXPECT_TRUE(Eventually([&] {
+		sender.SendEmpty(server, 1);
+		Drain(server.fd);
+		return SampleOn(server.fd) == 1;
+	}));
+	EXPECT_EQ(m_Console.warnings, "");
 }
 
 // An eBPF program that keeps every datagram whole, loaded by another party; -1 where the
@@ -496,7 +525,7 @@ TEST_F(KernelFilter, FilterLockedByAnotherPartyCannotComeOffAndSaysSo)
 	LoopbackSocket server(AF_INET);
 	qln_kernel.SetValue("1");
 	Receive(server.fd);
-	ASSERT_TRUE(CarriesKernelFilter(server.fd));
+	ASSERT_TRUE(CarriesShield(server.fd));
 	Lock(server.fd);
 	qln_kernel.SetValue("0");
 	Receive(server.fd);
@@ -504,6 +533,45 @@ TEST_F(KernelFilter, FilterLockedByAnotherPartyCannotComeOffAndSaysSo)
 	EXPECT_EQ(m_Console.warnings,
 		"Quenchline: cannot take the kernel filter off socket " + std::to_string(server.fd) +
 			" (Operation not permitted)\n");
+	// Reported for as long as the lock lasts, whatever qln_kernel says.
+	const std::string locked = "Socket " + std::to_string(server.fd) +
+		": another party locked the kernel filter on it; it cannot be retuned or taken off.\n";
+	EXPECT_NE(Status().find(locked), std::string::npos);
+	qln_kernel.SetValue("1");
+	Receive(server.fd);
+	EXPECT_NE(Status().find(locked), std::string::npos);
+}
+
+// Overflow drops before the shield went on, then the socket number given to a new socket:
+// the status forgets the old socket and its rise stays as it was, without wrapping.
+TEST_F(KernelFilter, DropCountOfAReusedSocketNumberDoesNotWrap)
+{
+	LoopbackSocket first(AF_INET);
+	LoopbackSocket second(AF_INET);
+	LoopbackSocket sender(AF_INET);
+	const int small = 4096;
+	ASSERT_EQ(setsockopt(first.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+	sender.SendEmpty(first, 200);
+	ASSERT_GT(Drops(first.fd), 0u);
+	qln_kernel.SetValue("1");
+	Receive(first.fd);
+	ASSERT_TRUE(CarriesShield(first.fd));
+	ASSERT_EQ(dup2(second.fd, first.fd), first.fd);
+	const std::string row = Swallowed() == 0 ? "" : QlnStatusRow("127.0.0.1", Swallowed());
+	EXPECT_EQ(Status(), QlnStatusText(true, row, g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(0, 0, 0));
+}
+
+// A foreign program that replaced ours, and drops empty datagrams itself, is not reported
+// as ours: the status reads the socket back first.
+TEST_F(KernelFilter, StatusReadsBackBeforeClaimingTheFilter)
+{
+	const Program foreign = OursWith([](Program &p) { p[3].k = 0; });
+	LoopbackSocket server(AF_INET);
+	qln_kernel.SetValue("1");
+	Receive(server.fd);
+	ASSERT_TRUE(CarriesShield(server.fd));
+	Attach(server.fd, foreign);
+	EXPECT_EQ(Status(), QlnStatusText(true, "", g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(0, 0, 0));
 }
 
 // A socket closed and its number given to a new one: the new socket is found out at the
@@ -517,7 +585,7 @@ TEST_F(KernelFilter, ReusedSocketNumberIsFoundAndFilteredAfresh)
 	const int number = first.fd;
 	qln_kernel.SetValue("1");
 	Receive(number);
-	ASSERT_TRUE(CarriesKernelFilter(number));
+	ASSERT_TRUE(CarriesShield(number));
 
 	// The number now names the second socket, which carries no filter.
 	ASSERT_EQ(dup2(second.fd, number), number);
@@ -525,7 +593,7 @@ TEST_F(KernelFilter, ReusedSocketNumberIsFoundAndFilteredAfresh)
 	sender.SendEmpty(second, 40);
 	EXPECT_TRUE(Eventually([&] {
 		Receive(number);
-		return CarriesKernelFilter(number);
+		return CarriesShield(number);
 	}));
 	EXPECT_LE(Swallowed(), 40);
 
@@ -545,6 +613,9 @@ struct OtherSocketCase
 	const char *name;
 	int family;
 	int type;
+
+	// By name: printed as bytes, the padding would read as memory nothing wrote.
+	friend void PrintTo(const OtherSocketCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class KernelFilterOtherSocket : public KernelFilter, public testing::WithParamInterface<OtherSocketCase>
@@ -553,7 +624,11 @@ class KernelFilterOtherSocket : public KernelFilter, public testing::WithParamIn
 
 TEST_P(KernelFilterOtherSocket, IsLeftAloneSilently)
 {
-	const int fd = socket(GetParam().family, GetParam().type | SOCK_NONBLOCK, 0);
+	// A raw socket of protocol UDP shows the IP header where the program reads the UDP length.
+	const int protocol = GetParam().type == SOCK_RAW ? IPPROTO_UDP : 0;
+	const int fd = socket(GetParam().family, GetParam().type | SOCK_NONBLOCK, protocol);
+	if (fd < 0 && GetParam().type == SOCK_RAW && errno == EPERM)
+		GTEST_SKIP() << "this process may not open a raw socket";
 	ASSERT_GE(fd, 0) << std::strerror(errno);
 	qln_kernel.SetValue("1");
 	Receive(fd);
@@ -564,14 +639,15 @@ TEST_P(KernelFilterOtherSocket, IsLeftAloneSilently)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, KernelFilterOtherSocket,
 	testing::Values(OtherSocketCase{"Tcp", AF_INET, SOCK_STREAM}, OtherSocketCase{"Tcp6", AF_INET6, SOCK_STREAM},
-		OtherSocketCase{"UnixDatagram", AF_UNIX, SOCK_DGRAM}),
+		OtherSocketCase{"UnixDatagram", AF_UNIX, SOCK_DGRAM}, OtherSocketCase{"RawUdp", AF_INET, SOCK_RAW},
+		OtherSocketCase{"RawUdp6", AF_INET6, SOCK_RAW}),
 	[](const testing::TestParamInfo<OtherSocketCase> &param) { return std::string(param.param.name); });
 
 // More sockets than the table holds: the ones beyond it are filtered in the plugin, said once.
 TEST_F(KernelFilter, SocketsBeyondTheTableStayInThePluginSaidOnce)
 {
 	std::vector<std::unique_ptr<LoopbackSocket>> sockets;
-	for (int i = 0; i < KERNEL_FILTER_SOCKETS + 2; ++i)
+	for (int i = 0; i < SHIELD_SOCKETS + 2; ++i)
 		sockets.push_back(std::make_unique<LoopbackSocket>(AF_INET));
 	qln_kernel.SetValue("1");
 	for (int pass = 0; pass < 2; ++pass)
@@ -580,34 +656,64 @@ TEST_F(KernelFilter, SocketsBeyondTheTableStayInThePluginSaidOnce)
 			Receive(socket->fd);
 	}
 	for (int i = 0; i < static_cast<int>(sockets.size()); ++i)
-		EXPECT_EQ(CarriesKernelFilter(sockets[i]->fd), i < KERNEL_FILTER_SOCKETS) << i;
+		EXPECT_EQ(CarriesShield(sockets[i]->fd), i < SHIELD_SOCKETS) << i;
 	EXPECT_EQ(m_Console.warnings,
-		"Quenchline: the kernel filter keeps track of " + std::to_string(KERNEL_FILTER_SOCKETS) +
+		"Quenchline: the kernel filter keeps track of " + std::to_string(SHIELD_SOCKETS) +
 			" sockets at most; empty datagrams on any other are filtered in the plugin\n");
-	DetachKernelFilters();
+	g_KernelShield.Release();
 	for (const auto &socket : sockets)
 		EXPECT_TRUE(FilterOn(socket->fd).empty());
 }
 
 // qln_status at qln_kernel 0 is the listing as it always was; otherwise the kernel's lines
 // follow the total, with the drop counters' rise since attaching.
-TEST_F(KernelFilter, StatusAddsItsLinesOnlyWhileTheSwitchIsOn)
+TEST_F(KernelFilter, StatusAddsItsLinesOnlyWhileTheShieldCanAct)
 {
 	LoopbackSocket server(AF_INET);
 	LoopbackSocket sender(AF_INET);
 	qln_kernel.SetValue("1");
 	Receive(server.fd);
-	EXPECT_EQ(Status(), QlnStatusText(true, "", g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(1, 0));
-	sender.SendEmpty(server, 320);
-	EXPECT_TRUE(AllCounted(server.fd, 320));
-	const std::string row = QlnStatusRow("127.0.0.1", Swallowed());
-	EXPECT_EQ(Status(),
-		QlnStatusText(true, row, g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(1, Drops(server.fd)));
+	EXPECT_EQ(Status(), QlnStatusText(true, "", g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(1, 1, 0));
+	// Fewer than a quarter second's budget: all counted at 1 in 1.
+	sender.SendEmpty(server, 100);
+	EXPECT_TRUE(AllCounted(server.fd, 100));
+	const std::string row = QlnStatusRow("127.0.0.1", 100);
+	EXPECT_EQ(Status(), QlnStatusText(true, row, g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(1, 1, 0));
 
 	qln_enable.SetValue("0");
 	Receive(server.fd);
-	EXPECT_EQ(Status(), QlnStatusText(false, row, g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(0, 0));
+	EXPECT_EQ(Status(), QlnStatusText(false, row, g_OffenderRegistry.BlockedPackets()));
 	qln_kernel.SetValue("0");
 	EXPECT_EQ(Status(), QlnStatusText(false, row, g_OffenderRegistry.BlockedPackets()));
+}
+
+// While N is above 1 the status says the counts are estimated, socket by socket.
+TEST_F(KernelFilter, StatusSaysCountsAreEstimatedWhileASampleIsAboveOne)
+{
+	LoopbackSocket server(AF_INET);
+	LoopbackSocket sender(AF_INET);
+	qln_kernel.SetValue("1");
+	Receive(server.fd);
+	for (int burst = 0; burst < 1000 && SampleOn(server.fd) == 1; ++burst)
+	{
+		sender.SendEmpty(server, 100);
+		Drain(server.fd);
+	}
+	const std::string status = Status();
+	EXPECT_NE(status.find(KernelSampleText(server.fd, SampleOn(server.fd))), std::string::npos) << status;
+}
+
+// Switched on, the shield confirms once every socket has come round how many carry it.
+TEST_F(KernelFilter, SwitchingOnConfirmsTheSocketsOnceSettled)
+{
+	LoopbackSocket first(AF_INET);
+	LoopbackSocket second(AF_INET);
+	qln_kernel.SetValue("1");
+	for (int round = 0; round < 3; ++round)
+	{
+		Receive(first.fd);
+		Receive(second.fd);
+	}
+	EXPECT_EQ(m_Console.messages, "qln_kernel: the kernel filter is on 2 sockets.\n");
 }
 } // namespace

@@ -1,0 +1,157 @@
+// The kernel shield: on Linux, a classic-BPF program (shield_program.h) on each UDP socket
+// the engine receives on, which drops empty datagrams before they are queued and lets
+// 1 in N through, N following the flood so that about SHIELD_BUDGET_PER_SECOND of them a
+// second still reach the module to be counted, each as N. Any process may attach one to its
+// own sockets; no root is needed. Windows has no such filter (kernel_shield_windows.cpp).
+//
+// Both modules carry this code, each its own copy with its own state: the socket's program is
+// all they share, read back from the system (SO_GET_FILTER) rather than trusted.
+// - A socket carries at most one shield program. The module that attached it owns it: only
+//   the owner retunes it, and takes it off when it no longer wants it.
+// - A module that finds the other's program borrows it: it weights its counts by the N it
+//   reads, says nothing, and takes the shield over when the program is gone.
+// - A program of anyone else is never replaced, and is reported once.
+// - N is retuned at most once per receive loop of the engine (which ends at the first
+//   negative result, at least once a frame), by one new SO_ATTACH_FILTER: the socket is
+//   never unfiltered between two programs. It rises at once above the budget, falls back
+//   only well below it, and reaches 1 a fraction of a second after the flood ends.
+// - The program on a socket is read back at the first empty datagram of each receive loop,
+//   a borrowed one also at the loop's end (a flood cannot make it read more often than the
+//   engine's frames), at each settling and by the status: a program replaced or taken off, and a socket number closed or given
+//   to a new socket, are found there. A forgotten socket keeps what its drop counter rose by.
+//
+// The receive function's whole cost on the way: one comparison per call (IsSettledOn), and
+// for an empty datagram that reaches the module one increment and one test (CountEmpty).
+#ifndef COMMON_KERNEL_SHIELD_H
+#define COMMON_KERNEL_SHIELD_H
+
+// Empty datagrams a second that the owner lets reach the module on each socket, at most.
+const unsigned int SHIELD_BUDGET_PER_SECOND = 1000;
+// Sockets a module keeps track of at most.
+const int SHIELD_SOCKETS = 64;
+
+// Where a module's text goes: a whole text, printed as it is.
+typedef void (*ShieldPrintFn)(const char *pText);
+
+// What a module's shield knows of a socket.
+enum ShieldSocketState
+{
+	// A UDP datagram socket without any filter; the module does not want the shield on it.
+	SHIELD_SOCKET_UNFILTERED,
+	// Carries the shield program this module attached: it retunes it.
+	SHIELD_SOCKET_OWNED,
+	// Carries the shield program the other module attached, or one this module could not
+	// take off: counts are weighted by its N.
+	SHIELD_SOCKET_BORROWED,
+	// Carries another party's filter, or one the system does not show: left alone.
+	SHIELD_SOCKET_FOREIGN,
+	// Without a filter, but the system refused ours (a lock, an old kernel): left alone.
+	SHIELD_SOCKET_REFUSED,
+	// Not a UDP datagram socket over IPv4 or IPv6: never filtered.
+	SHIELD_SOCKET_NOT_UDP
+};
+
+struct ShieldSocket
+{
+	int nSocket;
+	// The socket's inode: a number given to a new socket is told apart by it.
+	unsigned long long nIdentity;
+	ShieldSocketState eState;
+	// N of the shield program on it; 1 without one.
+	unsigned int nSample;
+	// The drop counter when the shield program was first seen on it, and its rise since as
+	// last read.
+	unsigned int nDropsAtStart;
+	unsigned int nDropsRise;
+	// The owner's measure: empty datagrams that reached the module since nWindowStart (ms).
+	unsigned int nAdmitted;
+	unsigned int nWindowStart;
+	// A receive loop ended since the program was last read: the next empty datagram reads it.
+	bool bLoopEnded;
+};
+
+class CKernelShield
+{
+public:
+	// pModuleName heads every warning; pFallback says what becomes of empty datagrams on a
+	// socket left without the shield ("filtered in the plugin").
+	constexpr CKernelShield(
+		const char *pModuleName, const char *pFallback, ShieldPrintFn pfnWarning, ShieldPrintFn pfnMessage)
+		: m_pModuleName(pModuleName), m_pFallback(pFallback), m_pfnWarning(pfnWarning), m_pfnMessage(pfnMessage),
+		  m_Sockets(), m_nSockets(0), m_nSettledSocket(-1), m_pSettled(nullptr), m_nDropsForgotten(0),
+		  m_bToldTableFull(false), m_bToldNoReadBack(false), m_pConfirmItem(nullptr), m_nConfirmFirstSocket(-1)
+	{
+	}
+
+	// The receive function's test: false when socket s must be settled first.
+	bool IsSettledOn(int s) const { return s == m_nSettledSocket; }
+	// Brings the shield on s in line with bWanted: attaches it to a new UDP socket that has
+	// no filter, takes the module's own off when not wanted, borrows the other module's.
+	void Settle(int s, bool bWanted);
+	// For each empty datagram that reached the module on the settled socket: what it counts
+	// as (N, or 1 without a shield program), after the read-back the loop may be due.
+	unsigned int CountEmpty()
+	{
+		if (m_pSettled == nullptr)
+			return 1;
+		if (m_pSettled->bLoopEnded)
+			ReadBack();
+		if (m_pSettled == nullptr)
+			return 1;
+		++m_pSettled->nAdmitted;
+		return m_pSettled->nSample;
+	}
+	// For a negative result on the settled socket: the engine's receive loop ends. The owner
+	// may retune; a pending confirmation is printed once every socket has come round.
+	void EndReceiveLoop(int s);
+
+	// The setting changed: every socket is settled afresh at its next receive. pConfirmItem,
+	// when not null, is the item whose name heads the confirmation once the shield settles.
+	void SettingChanged(const char *pConfirmItem);
+	// Takes the module's own programs off and forgets every socket (a lock that keeps one on
+	// is warned of); the next receive settles afresh.
+	void Release();
+	// Whether the module keeps track of any socket.
+	bool TracksSockets() const { return m_nSockets != 0; }
+
+	// The status lines, read back from the system first: printed while bCanAct (the module
+	// wants the shield and can use it) or while a shield program or a lock is on a socket.
+	void PrintStatus(bool bCanAct);
+
+	// N of the shield program on s as the system shows it; 0 without one.
+	static unsigned int SampleOn(int s);
+
+private:
+	ShieldSocket *Find(int s);
+	ShieldSocket *Remember(int s);
+	void Forget(ShieldSocket *pEntry);
+	// Attaches the program for nSample to the entry's socket; false (with errno) when refused.
+	bool Attach(ShieldSocket *pEntry, unsigned int nSample);
+	void Detach(ShieldSocket *pEntry);
+	// Reads the settled socket's program back; forgets the socket when it is no longer what
+	// the entry says, and takes a program the other module attached as borrowed.
+	void ReadBack();
+	// Whether the entry still stands for what is on its socket; updates N and the drop rise.
+	bool Refresh(ShieldSocket *pEntry);
+	void Retune(ShieldSocket *pEntry);
+	void TakeProgramFound(ShieldSocket *pEntry, bool bWanted);
+	void Print(ShieldPrintFn pfn, const char *pFormat, ...);
+
+	const char *const m_pModuleName;
+	const char *const m_pFallback;
+	const ShieldPrintFn m_pfnWarning;
+	const ShieldPrintFn m_pfnMessage;
+	// The first m_nSockets entries are in use, in no order: a forgotten one takes the last.
+	ShieldSocket m_Sockets[SHIELD_SOCKETS];
+	int m_nSockets;
+	int m_nSettledSocket;
+	ShieldSocket *m_pSettled;
+	unsigned int m_nDropsForgotten;
+	bool m_bToldTableFull;
+	bool m_bToldNoReadBack;
+	// While a confirmation waits: the item's name, and the first socket whose loop ended.
+	const char *m_pConfirmItem;
+	int m_nConfirmFirstSocket;
+};
+
+#endif // COMMON_KERNEL_SHIELD_H

@@ -1,0 +1,472 @@
+#include <errno.h>
+#include <linux/filter.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "kernel_shield.h"
+#include "shield_program.h"
+
+namespace
+{
+// The owner measures what reaches the module over windows of this many milliseconds; one
+// ends early once it holds a window's budget, so that a flood's onset is answered at once.
+const unsigned int RETUNE_WINDOW_MS = 250;
+const unsigned int WINDOW_BUDGET = SHIELD_BUDGET_PER_SECOND * RETUNE_WINDOW_MS / 1000;
+
+// fstat and clock_gettime are made as system calls: the C library's own functions for them
+// are newer than the oldest C library the module loads with (that of the engine's tier0).
+#if defined(SYS_fstat64)
+typedef struct stat64 FileStatus;
+const long FSTAT_CALL = SYS_fstat64;
+#else
+typedef struct stat FileStatus;
+const long FSTAT_CALL = SYS_fstat;
+#endif
+
+unsigned int MillisecondsNow()
+{
+	struct timespec now;
+	if (syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now) != 0)
+		return 0;
+	return static_cast<unsigned int>(now.tv_sec) * 1000u + static_cast<unsigned int>(now.tv_nsec / 1000000);
+}
+
+// 0 for a number that names no open file.
+unsigned long long IdentityOf(int s)
+{
+	FileStatus info;
+	if (syscall(FSTAT_CALL, s, &info) != 0)
+		return 0;
+	return static_cast<unsigned long long>(info.st_ino);
+}
+
+int ReadIntOption(int s, int option)
+{
+	int value = -1;
+	socklen_t size = sizeof(value);
+	if (getsockopt(s, SOL_SOCKET, option, &value, &size) != 0)
+		return -1;
+	return value;
+}
+
+// A raw socket of protocol UDP shows the IP header at offset 0, where the program's offset 4
+// would be the identification field: only datagram sockets take it.
+bool IsUdpDatagramSocket(int s)
+{
+	if (ReadIntOption(s, SO_TYPE) != SOCK_DGRAM || ReadIntOption(s, SO_PROTOCOL) != IPPROTO_UDP)
+		return false;
+	const int domain = ReadIntOption(s, SO_DOMAIN);
+	return domain == AF_INET || domain == AF_INET6;
+}
+
+enum ProgramFound
+{
+	PROGRAM_NONE,
+	PROGRAM_SHIELD,
+	// Another party's classic program, or an eBPF one, which the system does not show.
+	PROGRAM_FOREIGN,
+	// The kernel cannot show a socket's filter (SO_GET_FILTER came with Linux 3.8).
+	PROGRAM_UNREADABLE,
+	// The number names no socket any more.
+	PROGRAM_NO_SOCKET
+};
+
+ProgramFound ReadProgram(int s, unsigned int *pSample)
+{
+	// One instruction more than the shield's: a longer program does not fit and is refused
+	// (EINVAL). The kernel writes only the instructions it reports: the rest starts zeroed.
+	struct sock_filter program[SHIELD_PROGRAM_LENGTH + 1];
+	memset(program, 0, sizeof(program));
+	// Counted in instructions, not bytes.
+	socklen_t length = SHIELD_PROGRAM_LENGTH + 1;
+	*pSample = 1;
+	if (getsockopt(s, SOL_SOCKET, SO_GET_FILTER, program, &length) != 0)
+	{
+		if (errno == EBADF || errno == ENOTSOCK)
+			return PROGRAM_NO_SOCKET;
+		return errno == ENOPROTOOPT ? PROGRAM_UNREADABLE : PROGRAM_FOREIGN;
+	}
+	if (length == 0)
+		return PROGRAM_NONE;
+	const unsigned int sample = ShieldProgramSample(program, static_cast<int>(length));
+	if (sample == 0)
+		return PROGRAM_FOREIGN;
+	*pSample = sample;
+	return PROGRAM_SHIELD;
+}
+
+// 0 where the kernel keeps no such counter for a process to read (SO_MEMINFO came with 4.6).
+unsigned int SocketDrops(int s)
+{
+	unsigned int info[SK_MEMINFO_VARS];
+	memset(info, 0, sizeof(info));
+	socklen_t size = sizeof(info);
+	if (getsockopt(s, SOL_SOCKET, SO_MEMINFO, info, &size) != 0 || size <= SK_MEMINFO_DROPS * sizeof(info[0]))
+		return 0;
+	return info[SK_MEMINFO_DROPS];
+}
+
+bool IsLocked(int s)
+{
+	return ReadIntOption(s, SO_LOCK_FILTER) == 1;
+}
+
+bool CarriesShield(ShieldSocketState eState)
+{
+	return eState == SHIELD_SOCKET_OWNED || eState == SHIELD_SOCKET_BORROWED;
+}
+
+// The smallest N that brings an offered rate (empty datagrams a second) to half the budget.
+unsigned int SampleFor(unsigned long long offered)
+{
+	unsigned int sample = 1;
+	while (
+		sample < SHIELD_MAX_SAMPLE && offered > static_cast<unsigned long long>(sample) * SHIELD_BUDGET_PER_SECOND / 2)
+		sample *= 2;
+	return sample;
+}
+} // namespace
+
+unsigned int CKernelShield::SampleOn(int s)
+{
+	unsigned int sample;
+	return ReadProgram(s, &sample) == PROGRAM_SHIELD ? sample : 0;
+}
+
+void CKernelShield::Print(ShieldPrintFn pfn, const char *pFormat, ...)
+{
+	char text[512];
+	va_list arguments;
+	va_start(arguments, pFormat);
+	vsnprintf(text, sizeof(text), pFormat, arguments);
+	va_end(arguments);
+	pfn(text);
+}
+
+ShieldSocket *CKernelShield::Find(int s)
+{
+	for (int i = 0; i < m_nSockets; ++i)
+	{
+		if (m_Sockets[i].nSocket == s)
+			return &m_Sockets[i];
+	}
+	return nullptr;
+}
+
+void CKernelShield::Forget(ShieldSocket *pEntry)
+{
+	m_nDropsForgotten += pEntry->nDropsRise;
+	*pEntry = m_Sockets[--m_nSockets];
+	m_nSettledSocket = -1;
+	m_pSettled = nullptr;
+}
+
+bool CKernelShield::Attach(ShieldSocket *pEntry, unsigned int nSample)
+{
+	struct sock_filter program[SHIELD_PROGRAM_LENGTH];
+	BuildShieldProgram(nSample, program);
+	struct sock_fprog attached;
+	attached.len = SHIELD_PROGRAM_LENGTH;
+	attached.filter = program;
+	// Replaces a program already there in one step.
+	if (setsockopt(pEntry->nSocket, SOL_SOCKET, SO_ATTACH_FILTER, &attached, sizeof(attached)) != 0)
+		return false;
+	pEntry->nSample = nSample;
+	pEntry->nAdmitted = 0;
+	pEntry->nWindowStart = MillisecondsNow();
+	return true;
+}
+
+void CKernelShield::Detach(ShieldSocket *pEntry)
+{
+	// The system reads no value, but wants room for one.
+	const int unused = 0;
+	if (setsockopt(pEntry->nSocket, SOL_SOCKET, SO_DETACH_FILTER, &unused, sizeof(unused)) == 0)
+	{
+		pEntry->eState = SHIELD_SOCKET_UNFILTERED;
+		pEntry->nSample = 1;
+		return;
+	}
+	Print(m_pfnWarning, "%s: cannot take the kernel filter off socket %d (%s)\n", m_pModuleName, pEntry->nSocket,
+		strerror(errno));
+	// Still on: it keeps dropping, so counts keep its weight, and the status shows the lock.
+	pEntry->eState = SHIELD_SOCKET_BORROWED;
+}
+
+void CKernelShield::TakeProgramFound(ShieldSocket *pEntry, bool bWanted)
+{
+	unsigned int sample;
+	const ProgramFound found = ReadProgram(pEntry->nSocket, &sample);
+	pEntry->nSample = 1;
+	switch (found)
+	{
+	case PROGRAM_SHIELD:
+		// The other module's, or one an earlier load left: a filter outlives its code.
+		pEntry->eState = SHIELD_SOCKET_BORROWED;
+		pEntry->nSample = sample;
+		pEntry->nDropsAtStart = SocketDrops(pEntry->nSocket);
+		return;
+	case PROGRAM_FOREIGN:
+		if (bWanted)
+			Print(m_pfnWarning,
+				"%s: socket %d carries a filter that is not ours; it is left alone and empty datagrams on it are %s\n",
+				m_pModuleName, pEntry->nSocket, m_pFallback);
+		pEntry->eState = SHIELD_SOCKET_FOREIGN;
+		return;
+	case PROGRAM_UNREADABLE:
+		if (bWanted && !m_bToldNoReadBack)
+			Print(m_pfnWarning,
+				"%s: this kernel cannot show a socket's filter (SO_GET_FILTER, Linux 3.8); the kernel filter stays "
+				"off and empty datagrams are %s\n",
+				m_pModuleName, m_pFallback);
+		m_bToldNoReadBack = m_bToldNoReadBack || bWanted;
+		pEntry->eState = SHIELD_SOCKET_REFUSED;
+		return;
+	case PROGRAM_NONE:
+	case PROGRAM_NO_SOCKET:
+		break;
+	}
+	pEntry->eState = SHIELD_SOCKET_UNFILTERED;
+}
+
+ShieldSocket *CKernelShield::Remember(int s)
+{
+	if (m_nSockets == SHIELD_SOCKETS)
+		return nullptr;
+	ShieldSocket &entry = m_Sockets[m_nSockets++];
+	memset(&entry, 0, sizeof(entry));
+	entry.nSocket = s;
+	entry.nIdentity = IdentityOf(s);
+	entry.nSample = 1;
+	if (!IsUdpDatagramSocket(s))
+		entry.eState = SHIELD_SOCKET_NOT_UDP;
+	return &entry;
+}
+
+void CKernelShield::Settle(int s, bool bWanted)
+{
+	ShieldSocket *pEntry = Find(s);
+	if (pEntry != nullptr && !Refresh(pEntry))
+	{
+		Forget(pEntry);
+		pEntry = nullptr;
+	}
+	if (pEntry == nullptr)
+	{
+		pEntry = Remember(s);
+		if (pEntry == nullptr)
+		{
+			if (bWanted && !m_bToldTableFull)
+				Print(m_pfnWarning,
+					"%s: the kernel filter keeps track of %d sockets at most; empty datagrams on any other are %s\n",
+					m_pModuleName, SHIELD_SOCKETS, m_pFallback);
+			m_bToldTableFull = m_bToldTableFull || bWanted;
+			m_nSettledSocket = s;
+			m_pSettled = nullptr;
+			return;
+		}
+		if (pEntry->eState != SHIELD_SOCKET_NOT_UDP)
+			TakeProgramFound(pEntry, bWanted);
+	}
+	if (bWanted && pEntry->eState == SHIELD_SOCKET_UNFILTERED)
+	{
+		if (Attach(pEntry, 1))
+		{
+			pEntry->eState = SHIELD_SOCKET_OWNED;
+			pEntry->nDropsAtStart = SocketDrops(s);
+			pEntry->nDropsRise = 0;
+		}
+		else
+		{
+			Print(m_pfnWarning, "%s: cannot attach the kernel filter to socket %d (%s); empty datagrams on it are %s\n",
+				m_pModuleName, s, strerror(errno), m_pFallback);
+			pEntry->eState = SHIELD_SOCKET_REFUSED;
+		}
+	}
+	else if (!bWanted)
+	{
+		// Switched off, the module's programs come off every socket at once, not socket by socket.
+		for (int i = 0; i < m_nSockets; ++i)
+		{
+			if (m_Sockets[i].eState == SHIELD_SOCKET_OWNED && Refresh(&m_Sockets[i]))
+				Detach(&m_Sockets[i]);
+		}
+	}
+	pEntry->bLoopEnded = false;
+	m_nSettledSocket = s;
+	m_pSettled = pEntry;
+}
+
+bool CKernelShield::Refresh(ShieldSocket *pEntry)
+{
+	if (pEntry->eState == SHIELD_SOCKET_NOT_UDP)
+		return IdentityOf(pEntry->nSocket) == pEntry->nIdentity;
+	unsigned int sample;
+	const ProgramFound found = ReadProgram(pEntry->nSocket, &sample);
+	if (found == PROGRAM_NO_SOCKET || IdentityOf(pEntry->nSocket) != pEntry->nIdentity)
+		return false;
+	if (CarriesShield(pEntry->eState))
+		pEntry->nDropsRise = SocketDrops(pEntry->nSocket) - pEntry->nDropsAtStart;
+	switch (pEntry->eState)
+	{
+	case SHIELD_SOCKET_OWNED:
+		return found == PROGRAM_SHIELD && sample == pEntry->nSample;
+	case SHIELD_SOCKET_BORROWED:
+		pEntry->nSample = sample;
+		return found == PROGRAM_SHIELD;
+	case SHIELD_SOCKET_FOREIGN:
+		return found == PROGRAM_FOREIGN;
+	case SHIELD_SOCKET_UNFILTERED:
+	case SHIELD_SOCKET_REFUSED:
+		// The other module's program came since: looked at afresh, it is borrowed.
+		return found == PROGRAM_NONE || found == PROGRAM_UNREADABLE;
+	case SHIELD_SOCKET_NOT_UDP:
+		break;
+	}
+	return true;
+}
+
+void CKernelShield::ReadBack()
+{
+	m_pSettled->bLoopEnded = false;
+	if (!Refresh(m_pSettled))
+		Forget(m_pSettled);
+}
+
+void CKernelShield::Retune(ShieldSocket *pEntry)
+{
+	const unsigned int now = MillisecondsNow();
+	const unsigned int elapsed = now - pEntry->nWindowStart;
+	if (elapsed < RETUNE_WINDOW_MS && pEntry->nAdmitted < WINDOW_BUDGET)
+		return;
+	const unsigned long long admitted = pEntry->nAdmitted;
+	const unsigned long long perSecond = admitted * 1000 / (elapsed != 0 ? elapsed : 1);
+	pEntry->nAdmitted = 0;
+	pEntry->nWindowStart = now;
+	// Between an eighth of the budget and the budget N stays: a flood at a steady rate does
+	// not make it swing.
+	if (perSecond <= SHIELD_BUDGET_PER_SECOND && (perSecond >= SHIELD_BUDGET_PER_SECOND / 8 || pEntry->nSample == 1))
+		return;
+	const unsigned int sample = SampleFor(perSecond * pEntry->nSample);
+	if (sample != pEntry->nSample && !Attach(pEntry, sample))
+	{
+		// Someone locked the filter meanwhile: it stays as it is, and the status says so.
+		pEntry->eState = SHIELD_SOCKET_BORROWED;
+	}
+}
+
+void CKernelShield::EndReceiveLoop(int s)
+{
+	if (m_pSettled != nullptr)
+	{
+		m_pSettled->bLoopEnded = true;
+		if (m_pSettled->eState == SHIELD_SOCKET_OWNED)
+			Retune(m_pSettled);
+		// A borrowed program may be gone with no empty datagram to tell: the next receive
+		// then takes the shield over.
+		else if (m_pSettled->eState == SHIELD_SOCKET_BORROWED)
+			ReadBack();
+	}
+	if (m_pConfirmItem == nullptr)
+		return;
+	if (m_nConfirmFirstSocket == -1)
+	{
+		m_nConfirmFirstSocket = s;
+		return;
+	}
+	if (s != m_nConfirmFirstSocket)
+		return;
+	int carrying = 0;
+	for (int i = 0; i < m_nSockets; ++i)
+		carrying += CarriesShield(m_Sockets[i].eState) ? 1 : 0;
+	Print(m_pfnMessage, "%s: the kernel filter is on %d sockets.\n", m_pConfirmItem, carrying);
+	m_pConfirmItem = nullptr;
+}
+
+void CKernelShield::SettingChanged(const char *pConfirmItem)
+{
+	// What keeps a socket from the shield is looked at, and told, afresh: it may have gone.
+	for (int i = 0; i < m_nSockets;)
+	{
+		if (CarriesShield(m_Sockets[i].eState))
+			++i;
+		else
+			m_Sockets[i] = m_Sockets[--m_nSockets];
+	}
+	m_bToldTableFull = false;
+	m_nSettledSocket = -1;
+	m_pSettled = nullptr;
+	m_pConfirmItem = pConfirmItem;
+	m_nConfirmFirstSocket = -1;
+}
+
+void CKernelShield::Release()
+{
+	for (int i = 0; i < m_nSockets; ++i)
+	{
+		ShieldSocket &entry = m_Sockets[i];
+		// A socket number may have been reused, or the program replaced, since it went on.
+		if (entry.eState == SHIELD_SOCKET_OWNED && Refresh(&entry))
+			Detach(&entry);
+	}
+	m_nSockets = 0;
+	m_nDropsForgotten = 0;
+	m_nSettledSocket = -1;
+	m_pSettled = nullptr;
+	m_bToldTableFull = false;
+	m_pConfirmItem = nullptr;
+}
+
+void CKernelShield::PrintStatus(bool bCanAct)
+{
+	for (int i = 0; i < m_nSockets;)
+	{
+		if (Refresh(&m_Sockets[i]))
+			++i;
+		else
+			Forget(&m_Sockets[i]);
+	}
+	int carrying = 0;
+	int owned = 0;
+	bool bLocked = false;
+	unsigned int drops = m_nDropsForgotten;
+	for (int i = 0; i < m_nSockets; ++i)
+	{
+		const ShieldSocket &entry = m_Sockets[i];
+		if (!CarriesShield(entry.eState))
+			continue;
+		++carrying;
+		owned += entry.eState == SHIELD_SOCKET_OWNED ? 1 : 0;
+		bLocked = bLocked || IsLocked(entry.nSocket);
+		drops += entry.nDropsRise;
+	}
+	if (!bCanAct && carrying == 0)
+		return;
+	Print(m_pfnMessage,
+		"Kernel filter on %d sockets, %d of them attached by this module; their drop counters rose by %u since it "
+		"went on (this counts datagrams a full receive buffer could not hold, too).\n",
+		carrying, owned, drops);
+	for (int i = 0; i < m_nSockets; ++i)
+	{
+		const ShieldSocket &entry = m_Sockets[i];
+		if (!CarriesShield(entry.eState))
+			continue;
+		if (entry.nSample > 1)
+			Print(m_pfnMessage,
+				"Socket %d: one empty datagram in %u passes the kernel filter; the counts above are estimated, each "
+				"counted as %u.\n",
+				entry.nSocket, entry.nSample, entry.nSample);
+		if (bLocked && IsLocked(entry.nSocket))
+			Print(m_pfnMessage,
+				"Socket %d: another party locked the kernel filter on it; it cannot be retuned or taken off.\n",
+				entry.nSocket);
+	}
+}

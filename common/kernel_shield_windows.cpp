@@ -1,0 +1,40 @@
+#include <string.h>
+
+#include "kernel_shield.h"
+
+// Windows offers a process no filter on its own sockets: every socket is settled at once,
+// with nothing on it, and every empty datagram counts as one.
+
+void CKernelShield::Settle(int s, bool)
+{
+	m_nSettledSocket = s;
+	m_pSettled = nullptr;
+}
+
+void CKernelShield::EndReceiveLoop(int) {}
+
+void CKernelShield::SettingChanged(const char *pConfirmItem)
+{
+	if (pConfirmItem == nullptr || m_bToldNoReadBack)
+		return;
+	m_bToldNoReadBack = true;
+	// Both parts are the module's own short texts: the line fits.
+	char text[256] = "";
+	strncat(text, pConfirmItem, 64);
+	strcat(text, ": this system offers no kernel filter; empty datagrams are ");
+	strncat(text, m_pFallback, 64);
+	strcat(text, ".\n");
+	m_pfnMessage(text);
+}
+
+void CKernelShield::Release() {}
+
+void CKernelShield::PrintStatus(bool) {}
+
+unsigned int CKernelShield::SampleOn(int)
+{
+	return 0;
+}
+
+// No socket is ever tracked, so there is nothing to read back.
+void CKernelShield::ReadBack() {}

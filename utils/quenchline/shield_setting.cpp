@@ -1,0 +1,35 @@
+#include "console_items.h"
+#include "filter_receive.h"
+#include "shield_setting.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+void PrintWarning(const char *pText)
+{
+	Warning("%s", pText);
+}
+
+void PrintMessage(const char *pText)
+{
+	Msg("%s", pText);
+}
+} // namespace
+
+CKernelShield g_KernelShield("Quenchline", "filtered in the plugin", PrintWarning, PrintMessage);
+
+void KernelSettingChanged(ConVar *pVar, const char *)
+{
+	g_KernelShield.SettingChanged(pVar->GetInt() != 0 ? pVar->GetName() : nullptr);
+}
+
+bool KernelShieldWanted()
+{
+	return qln_kernel.GetInt() != 0;
+}
+
+void PrintKernelShieldStatus()
+{
+	const bool bCanAct = KernelShieldWanted() && qln_enable.GetInt() != 0 && !g_FilterLink.IsKnownOutOfReceivePath();
+	g_KernelShield.PrintStatus(bCanAct);
+}

@@ -1,0 +1,22 @@
+// quenchline's kernel shield (kernel_shield.h) and what qln_kernel does with it.
+#ifndef QUENCHLINE_SHIELD_SETTING_H
+#define QUENCHLINE_SHIELD_SETTING_H
+
+#include "kernel_shield.h"
+#include "tier1/convar.h"
+
+extern CKernelShield g_KernelShield;
+
+// qln_kernel's change callback: every socket is settled afresh at its next receive; switched
+// on, the shield confirms once it settles how many sockets carry it (on Windows, the first
+// time, it says that there is no kernel filter).
+void KernelSettingChanged(ConVar *pVar, const char *pOldText);
+
+// Whether the shield should be up: qln_kernel is not 0 (read at each settling).
+bool KernelShieldWanted();
+
+// qln_status's lines about the shield: while it can act (qln_kernel and qln_enable on, the
+// filter in the receive path) or while a shield program is on a socket.
+void PrintKernelShieldStatus();
+
+#endif // QUENCHLINE_SHIELD_SETTING_H
