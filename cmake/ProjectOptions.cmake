@@ -62,7 +62,10 @@ function(add_module_library name)
     # system's C library. Only the module's own link: a program that links a module's parts
     # (a test, a fuzzer) keeps its runtimes, the sanitizers' among them, visible to the
     # libraries it loads.
-    target_link_options(${name} PRIVATE -Wl,--no-undefined -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
+    # Both symbol hash tables: loaders before glibc 2.5 read only the classic one, as the
+    # engine's own libraries carry (tests/elf_tables lists what else an old loader refuses).
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL
+      -Wl,--hash-style=both)
     if(LINUX_MODULE_PINS)
       # dlopen and dladdr at their old versions lie in libdl.so.2 before glibc 2.34; since
       # then that file is empty, so only a link that keeps it whatever it holds names it.
