@@ -96,8 +96,12 @@ function(add_module_library name)
     # libraries it loads.
     # Both symbol hash tables: loaders before glibc 2.5 read only the classic one, as the
     # engine's own libraries carry (tests/elf_tables lists what else an old loader refuses).
-    target_link_options(${name} PRIVATE -Wl,--no-undefined -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL
-      -Wl,--hash-style=both)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--hash-style=both)
+    # Every symbol a module needs is bound at its link, except under clang's sanitizers,
+    # which leave their runtime (and the fuzzer's coverage hooks) to the program that loads it.
+    if(NOT (ENABLE_SANITIZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
     if(LINUX_MODULE_PINS)
       # dlopen and dladdr at their old versions lie in libdl.so.2 before glibc 2.34; since
       # then that file is empty, so only a link that keeps it whatever it holds names it.
