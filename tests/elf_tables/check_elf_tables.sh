@@ -23,6 +23,8 @@
 #     (R_386_IRELATIVE, 2.11; the TLS ones);
 #   - thread-local storage (PT_TLS): the i486 builds of that age refuse it ("cannot handle
 #     TLS data"), and a library loaded late may find no static TLS left in any.
+# Not checked, as such a loader skips them harmlessly: program headers it does not know
+# (PT_GNU_PROPERTY; PT_GNU_STACK and PT_GNU_RELRO are younger than 2.3.2) and notes.
 # usage: check_elf_tables.sh LIBRARY ELF32|ELF64 "needed libraries" ["exports"]
 set -euo pipefail
 library="$1" class="$2" needed="$3"
