@@ -94,8 +94,8 @@ function(add_module_library name)
     # system's C library. Only the module's own link: a program that links a module's parts
     # (a test, a fuzzer) keeps its runtimes, the sanitizers' among them, visible to the
     # libraries it loads.
-    # Both symbol hash tables: loaders before glibc 2.5 read only the classic one, as the
-    # engine's own libraries carry (tests/elf_tables lists what else an old loader refuses).
+    # Both symbol hash tables: a loader before glibc 2.5 reads only the classic one, the one
+    # the engine's own libraries carry (tests/elf_tables lists what else an old loader refuses).
     target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--hash-style=both)
     # Every symbol a module needs is bound at its link, except under clang's sanitizers,
     # which leave their runtime (and the fuzzer's coverage hooks) to the program that loads it.
