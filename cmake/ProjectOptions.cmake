@@ -37,6 +37,33 @@ if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)
   target_compile_options(module_options INTERFACE "SHELL:-include ${PROJECT_SOURCE_DIR}/common/glibc_floor_linux.h")
 endif()
 
+# On Windows, every target that links module_options is compiled, and linked if it is a
+# library, by MODULE_CXX_COMPILER when the toolchain names one (cmake/mingw-i686.cmake): run
+# once the whole tree is defined, through the launcher cmake/module-compiler.sh.
+function(build_module_code_with_module_compiler directory)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      continue()
+    endif()
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(libraries AND "module_options" IN_LIST libraries)
+      set(launcher ${PROJECT_SOURCE_DIR}/cmake/module-compiler.sh ${MODULE_CXX_COMPILER_PATH})
+      set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER ${launcher})
+      set_property(TARGET ${target} PROPERTY CXX_LINKER_LAUNCHER ${launcher})
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    build_module_code_with_module_compiler(${subdirectory})
+  endforeach()
+endfunction()
+if(WIN32 AND MODULE_CXX_COMPILER)
+  find_program(MODULE_CXX_COMPILER_PATH ${MODULE_CXX_COMPILER} REQUIRED)
+  cmake_language(DEFER CALL build_module_code_with_module_compiler ${PROJECT_SOURCE_DIR})
+endif()
+
 # Gives a library of the platform or a module the file name the real loaders expect:
 # <name>.dll on Windows; <name>_i486.so on Linux, without a SONAME, as the engine's own
 # tier0_i486.so and vstdlib_i486.so have none. A library without a SONAME is imported by
@@ -56,13 +83,25 @@ function(add_module_library name)
   add_library(${name} SHARED ${ARGN})
   set_platform_library_name(${name})
   target_link_libraries(${name} PRIVATE module_options)
-  if(NOT WIN32)
+  if(WIN32)
+    # The PE header asks for no Windows newer than XP (NT 5.1), where the hosts of the
+    # engine's era run (tests/dll_tables holds the imports to it).
+    target_link_options(${name} PRIVATE
+      -Wl,--major-os-version,5,--minor-os-version,1,--major-subsystem-version,5,--minor-subsystem-version,1)
+  else()
     # A dedicated server brings its own, older C++ runtime into the process: a module
     # carries what it needs of the C++ runtime it was built with, hidden, and needs only the
     # system's C library. Only the module's own link: a program that links a module's parts
     # (a test, a fuzzer) keeps its runtimes, the sanitizers' among them, visible to the
     # libraries it loads.
-    target_link_options(${name} PRIVATE -Wl,--no-undefined -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
+    # Both symbol hash tables: a loader before glibc 2.5 reads only the classic one, the one
+    # the engine's own libraries carry (tests/elf_tables lists what else an old loader refuses).
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL -Wl,--hash-style=both)
+    # Every symbol a module needs is bound at its link, except under clang's sanitizers,
+    # which leave their runtime (and the fuzzer's coverage hooks) to the program that loads it.
+    if(NOT (ENABLE_SANITIZERS AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
     if(LINUX_MODULE_PINS)
       # dlopen and dladdr at their old versions lie in libdl.so.2 before glibc 2.34; since
       # then that file is empty, so only a link that keeps it whatever it holds names it.

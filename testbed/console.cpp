@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -300,7 +301,9 @@ void Console::Exec(const Command &command, int depth)
 		return;
 	}
 	std::FILE *pFile = nullptr;
-	switch (OpenRegularFile(path, &pFile))
+	// Joined as text: a name that starts at the root still names a file inside the folder.
+	const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+	switch (OpenRegularFile(m_execFolder + separator + path, &pFile))
 	{
 	case FileOpening::Opened:
 		break;

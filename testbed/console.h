@@ -81,6 +81,9 @@ public:
 	void AddCommand(const std::string &name, Handler handler);
 	void SetFallback(Fallback fallback) { m_fallback = std::move(fallback); }
 	void SetCommandClientHook(CommandClientFn hook) { m_setCommandClient = std::move(hook); }
+	// exec FILE reads folder/FILE: the server sets its game directory's cfg folder, where the
+	// engine reads them; until then, cfg under the current folder.
+	void SetExecFolder(std::string folder) { m_execFolder = std::move(folder); }
 
 	// Queues a line as if typed at the server console.
 	void Submit(const std::string &line);
@@ -110,6 +113,7 @@ private:
 
 	std::map<std::string, Handler> m_commands;
 	Fallback m_fallback;
+	std::string m_execFolder = "cfg";
 	CommandClientFn m_setCommandClient;
 	std::deque<PendingLine> m_buffer;
 	std::shared_ptr<InputQueue> m_input;

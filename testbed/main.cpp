@@ -100,6 +100,7 @@ int main(int argc, char **argv)
 	AddAllocatorCommands(console);
 	console.SetFallback([&](const Command &command, bool fromPlayer) { return registry.Execute(command, fromPlayer); });
 	console.SetCommandClientHook([&](int client) { plugins.SetCommandClient(client); });
+	console.SetExecFolder((std::filesystem::path(gameDir.Value()) / "cfg").string());
 
 	Print(
 		"testbed: game directory " + gameDir.Value() + (options.listen ? ", listen server\n" : ", dedicated server\n"));

@@ -1,12 +1,30 @@
-#!/usr/bin/env bash
 # Reads a Linux library's ELF header, dynamic section and dynamic symbols and checks them
 # against what the real server expects: the named class and machine, no SONAME and no run
 # path (the engine's own libraries have neither, and a run path would let a module bind to
 # a copy of ours), every named library in DT_NEEDED and nothing else but the C library's
-# libc, libm and libdl, and, when exports are named, exactly those exports. A 32-bit
-# library, as shipped, imports no C library symbol versioned above LINUX_GLIBC_FLOOR
-# (packaging/metadata.env), so that it loads wherever the engine does; the x86_64 tree is
-# for development only and keeps this machine's versions.
+# libc, libm and libdl, and, when exports are named, exactly those exports. The x86_64 tree
+# is for development only and keeps this machine's loader.
+#
+# A 32-bit library, as shipped, must load wherever the engine does, down to the C library
+# LINUX_GLIBC_FLOOR (packaging/metadata.env, 2.3.2). What a loader of that age refuses, or
+# silently gets wrong, and this script fails:
+#   - a C library symbol versioned above the floor (the loader refuses the library), and a
+#     needed version that is not a numbered GLIBC_ one (GLIBC_ABI_DT_RELR, GLIBC_PRIVATE);
+#   - dlopen and its kin at their old versions without libdl.so.2 among the needed
+#     libraries (before 2.34 they were found only there);
+#   - no classic symbol hash table (DT_HASH, .hash): DT_GNU_HASH is read from 2.5 on only;
+#   - a dynamic tag the loader does not know, which it skips: DT_RELR and its kin (packed
+#     relative relocations, 2.36) would leave pointers unrelocated. The known tags are those
+#     of 2.3.2 for i386 (no RELA, which that loader ignores there) and GNU_HASH beside HASH;
+#   - an OS ABI other than UNIX - System V, or an ABI version other than 0 ("ELF file OS ABI
+#     invalid"): the linker marks a library UNIX - GNU when it holds the symbols below;
+#   - STB_GNU_UNIQUE symbols and STT_GNU_IFUNC symbols (2.11), which it would bind as plain
+#     ones, and a relocation type beyond the plain ones every such loader applies
+#     (R_386_IRELATIVE, 2.11; the TLS ones);
+#   - thread-local storage (PT_TLS): the i486 builds of that age refuse it ("cannot handle
+#     TLS data"), and a library loaded late may find no static TLS left in any.
+# Not checked, as such a loader skips them harmlessly: program headers it does not know
+# (PT_GNU_PROPERTY; PT_GNU_STACK and PT_GNU_RELRO are younger than 2.3.2) and notes.
 # usage: check_elf_tables.sh LIBRARY ELF32|ELF64 "needed libraries" ["exports"]
 set -euo pipefail
 library="$1" class="$2" needed="$3"
@@ -67,6 +85,44 @@ for import in $versioned; do
     fail "imports $symbol@GLIBC_$version without libdl.so.2 among its needed libraries"
   fi
 done
+
+if [[ -n "$floor" ]]; then
+  needed_versions=$(readelf -V -W "$library" | sed -n '/\.gnu\.version_r/,$ s/^.*Name: \([^ ]*\) .*$/\1/p' | sort -u)
+  for version in $needed_versions; do
+    [[ "$version" =~ ^GLIBC_[0-9]+(\.[0-9]+)*$ ]] ||
+      fail "needs the version $version, which no C library of the floor GLIBC_$floor defines"
+  done
+
+  grep -q '(HASH)' <<<"$dynamic" || fail "has no .hash (DT_HASH): a loader before glibc 2.5 finds none of its symbols"
+  known_tags="NULL NEEDED PLTRELSZ PLTGOT HASH STRTAB SYMTAB STRSZ SYMENT INIT FINI SONAME RPATH SYMBOLIC
+    REL RELSZ RELENT PLTREL DEBUG TEXTREL JMPREL BIND_NOW INIT_ARRAY FINI_ARRAY INIT_ARRAYSZ FINI_ARRAYSZ
+    RUNPATH FLAGS PREINIT_ARRAY PREINIT_ARRAYSZ GNU_HASH VERSYM RELCOUNT FLAGS_1 VERDEF VERDEFNUM VERNEED
+    VERNEEDNUM"
+  tags=$(sed -n 's/^ *0x[0-9a-f]* (\([^)]*\)).*/\1/p' <<<"$dynamic" | sort -u)
+  while IFS= read -r tag; do
+    [[ -z "$tag" ]] || grep -qwF -- "$tag" <<<"$known_tags" ||
+      fail "has the dynamic tag $tag, which a glibc $floor loader does not know and skips"
+  done <<<"$tags"
+
+  osabi=$(sed -En 's/^\s*OS\/ABI:\s+(.*)$/\1/p' <<<"$header")
+  [[ "$osabi" == "UNIX - System V" ]] || fail "has the OS ABI $osabi, which a glibc $floor loader refuses"
+  abi_version=$(sed -En 's/^\s*ABI Version:\s+(.*)$/\1/p' <<<"$header")
+  [[ "$abi_version" == 0 ]] || fail "has the ABI version $abi_version, which a glibc $floor loader refuses"
+
+  symbols=$(readelf --dyn-syms -W "$library" | awk '$1 ~ /^[0-9]+:$/ && ($4 == "IFUNC" || $5 == "UNIQUE") {print $4 "/" $5 "/" $8}')
+  for symbol in $symbols; do
+    IFS=/ read -r type bind symbol_name <<<"$symbol"
+    [[ "$bind" == UNIQUE ]] && fail "has the unique symbol $symbol_name (STB_GNU_UNIQUE), which a glibc $floor loader does not know"
+    [[ "$type" == IFUNC ]] && fail "has the indirect function $symbol_name (STT_GNU_IFUNC), which a glibc $floor loader does not know"
+  done
+  applied="R_386_NONE R_386_32 R_386_PC32 R_386_GLOB_DAT R_386_JUMP_SLOT R_386_RELATIVE"
+  relocations=$(readelf -r -W "$library" | awk '/^[0-9a-f]+ +[0-9a-f]+ +R_/ {print $3}' | sort -u)
+  for relocation in $relocations; do
+    grep -qwF -- "$relocation" <<<"$applied" || fail "has relocations of type $relocation, beyond those every glibc $floor loader applies"
+  done
+
+  readelf -l -W "$library" | grep -Eq '^\s+TLS\s' && fail "has thread-local storage (PT_TLS), which a glibc $floor loader may refuse"
+fi
 
 # The newest C library version it needs: what the server's host must have at least.
 glibc=$(readelf -V -W "$library" | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n 1)

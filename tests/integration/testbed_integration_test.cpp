@@ -336,13 +336,18 @@ TEST(TestbedIntegration, BadInputGetsOneLineAndTheServerGoesOn)
 
 TEST(TestbedIntegration, StartupCommandsRunInOrderAndExecFilesNest)
 {
-	const std::filesystem::path script = std::filesystem::temp_directory_path() / "testbed-integration-exec.cfg";
-	std::ofstream(script) << "echo from the file\nwait 20\necho after the wait; echo same line\n";
-	TestbedSession testbed({"+echo", "first", "+exec", script.string(), "+echo", "two words"});
+	// exec reads from the game directory's cfg folder, as the engine does.
+	TestbedSession testbed({"+echo", "first", "+exec", "startup.cfg", "+echo", "two words"},
+		{{"startup.cfg", "echo from the file\nwait 20\necho after the wait; echo same line\n"}});
 	EXPECT_EQ(testbed.Run(""), "first\nfrom the file\nafter the wait\nsame line\ntwo words\n");
 	// Commands after a wait on the same line still run, in order.
 	EXPECT_EQ(testbed.Run("echo a; wait 30; echo b; echo c"), "a\nb\nc\n");
-	std::filesystem::remove(script);
+	// Only cfg: not the game directory itself, and a name that starts at the root is one
+	// inside cfg too.
+	std::ofstream(testbed.GameDir() / "beside.cfg") << "echo beside\n";
+	std::ofstream(testbed.ConfigDir() / "inside.cfg") << "echo inside\n";
+	EXPECT_EQ(testbed.Run("exec beside.cfg"), "exec: cannot read beside.cfg\n");
+	EXPECT_EQ(testbed.Run("exec /inside.cfg"), "inside\n");
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 

@@ -107,25 +107,25 @@ TEST(ConsoleInput, OverlongLinesNulBytesAndFoldersGetAClearLine)
 	TestbedSession testbed;
 	const std::string gameDir = ReportedGameDir(testbed);
 	const std::string sep = gameDir.find('\\') != std::string::npos ? "\\" : "/";
-	const std::filesystem::path big = testbed.GameDir() / "big.cfg";
+	const std::filesystem::path big = testbed.ConfigDir() / "big.cfg";
 	{
 		std::ofstream out(big, std::ios::binary);
 		const std::string line = "echo filler\n";
 		for (size_t written = 0; written <= 1024 * 1024; written += line.size())
 			out << line;
 	}
-	const std::filesystem::path overlong = testbed.GameDir() / "overlong.cfg";
-	std::ofstream(overlong, std::ios::binary) << "echo before\necho " << std::string(5000, 'x') << "\necho after\n";
-	const std::string folder = testbed.GameDir().string();
+	std::ofstream(testbed.ConfigDir() / "overlong.cfg", std::ios::binary)
+		<< "echo before\necho " << std::string(5000, 'x') << "\necho after\n";
+	std::filesystem::create_directory(testbed.ConfigDir() / "folder.cfg");
 
 	const InputCase cases[] = {
 		{"echo " + std::string(5000, 'x'), "console: a line longer than 4096 bytes was refused\n"},
 		{"echo " + std::string(4091, 'y'), std::string(4091, 'y') + "\n"},
 		{std::string("echo a\0b c", 10), "console: the line ends at a NUL byte; 4 bytes ignored\na\n"},
 		{std::string("\0echo hidden", 12), "console: the line ends at a NUL byte; 12 bytes ignored\n"},
-		{"exec " + overlong.string(), "before\nconsole: a line longer than 4096 bytes was refused\nafter\n"},
-		{"exec " + big.string(), "exec: " + big.string() + " holds more than 1048576 bytes; none of it runs\n"},
-		{"exec " + folder, "exec: " + folder + " is a directory\n"},
+		{"exec overlong.cfg", "before\nconsole: a line longer than 4096 bytes was refused\nafter\n"},
+		{"exec big.cfg", "exec: big.cfg holds more than 1048576 bytes; none of it runs\n"},
+		{"exec folder.cfg", "exec: folder.cfg is a directory\n"},
 		{"plugin_load addons", "plugin_load: " + gameDir + sep + "addons is a directory, not a module\n"},
 		{"meta load addons/qln", "meta load: " + gameDir + sep + "addons" + sep + "qln is a directory, not a module\n"},
 	};
@@ -140,17 +140,24 @@ TEST(ConsoleInput, OverlongLinesNulBytesAndFoldersGetAClearLine)
 TEST(ConsoleInput, ExecRunsOnlyRegularFilesAndNeverWaits)
 {
 	TestbedSession testbed;
-	const std::filesystem::path fifo = testbed.GameDir() / "fifo.cfg";
-	ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-	const auto refused = [](const std::string &path) { return "exec: " + path + " is not a regular file\n"; };
+	const std::filesystem::path cfg = testbed.ConfigDir();
+	ASSERT_EQ(mkfifo((cfg / "fifo.cfg").c_str(), 0644), 0);
+	const auto refused = [](const std::string &name) {
+		return InputCase{"exec " + name, "exec: " + name + " is not a regular file\n"};
+	};
 	// Under Wine the devices are Windows's, named in any folder, and Wine does not open a
-	// FIFO at all.
-	const std::vector<InputCase> cases = Config().launcher.empty()
-		? std::vector<InputCase>{{"exec " + fifo.string(), refused(fifo.string())},
-			  {"exec /dev/zero", refused("/dev/zero")}, {"exec /dev/null", refused("/dev/null")}}
-		: std::vector<InputCase>{{"exec " + fifo.string(), "exec: cannot read " + fifo.string() + "\n"},
-			  {"exec COM1", refused("COM1")}, {"exec NUL", refused("NUL")},
-			  {"exec " + ReportedGameDir(testbed) + "\\com1.cfg", refused(ReportedGameDir(testbed) + "\\com1.cfg")}};
+	// FIFO at all. (Built case by case: GCC 12 at -O3 takes a conditional of two lists of
+	// these for a use of an uninitialized string.)
+	std::vector<InputCase> cases;
+	if (Config().launcher.empty())
+	{
+		std::filesystem::create_symlink("/dev/zero", cfg / "zero.cfg");
+		std::filesystem::create_symlink("/dev/null", cfg / "null.cfg");
+		cases = {refused("fifo.cfg"), refused("zero.cfg"), refused("null.cfg")};
+	}
+	else
+		cases = {
+			{"exec fifo.cfg", "exec: cannot read fifo.cfg\n"}, refused("COM1"), refused("NUL"), refused("com1.cfg")};
 	for (const InputCase &c : cases)
 		EXPECT_EQ(testbed.Run(c.command), c.printed) << c.command;
 	EXPECT_EQ(testbed.Run("echo still here"), "still here\n");
@@ -162,36 +169,35 @@ TEST(ConsoleInput, ExecRunsOnlyRegularFilesAndNeverWaits)
 TEST(ConsoleInput, ExecTreesAreBoundedInAll)
 {
 	TestbedSession testbed;
-	const std::filesystem::path dir = testbed.GameDir();
+	const std::filesystem::path dir = testbed.ConfigDir();
 	const auto write = [&](const char *name, const std::string &line, size_t times, const std::string &last = "") {
 		std::ofstream out(dir / name, std::ios::binary);
 		for (size_t i = 0; i < times; ++i)
 			out << line << "\n";
 		out << last;
 	};
-	const auto at = [&](const char *name) { return (dir / name).string(); };
 	// Three execs of itself in every file: 3^16 files within the depth bound.
-	write("fan.cfg", "exec " + at("fan.cfg"), 3);
+	write("fan.cfg", "exec fan.cfg", 3);
 	write("one.cfg", "echo one", 1);
-	write("wide.cfg", "exec " + at("one.cfg"), 300, "echo not reached\n");
+	write("wide.cfg", "exec one.cfg", 300, "echo not reached\n");
 	// Exactly the largest file exec runs, all comment.
 	write("big.cfg", "// " + std::string(1020, 'x'), 1024);
-	write("deep.cfg", "exec " + at("big.cfg"), 5, "echo not reached\n");
+	write("deep.cfg", "exec big.cfg", 5, "echo not reached\n");
 	const std::string bound = " not run: one exec may run at most 256 files and 4194304 bytes in all, nested ones "
 							  "included; the rest of it is dropped\n";
 
 	std::string expected;
 	for (int i = 0; i < 255; ++i)
 		expected += "one\n";
-	EXPECT_EQ(testbed.Run("exec " + at("wide.cfg")), expected + "exec: " + at("one.cfg") + bound);
-	EXPECT_EQ(testbed.Run("exec " + at("deep.cfg")), "exec: " + at("big.cfg") + bound);
-	const std::string fanned = testbed.Run("exec " + at("fan.cfg"));
-	const std::string last = "exec: " + at("fan.cfg") + bound;
+	EXPECT_EQ(testbed.Run("exec wide.cfg"), expected + "exec: one.cfg" + bound);
+	EXPECT_EQ(testbed.Run("exec deep.cfg"), "exec: big.cfg" + bound);
+	const std::string fanned = testbed.Run("exec fan.cfg");
+	const std::string last = "exec: fan.cfg" + bound;
 	ASSERT_GE(fanned.size(), last.size()) << fanned;
 	EXPECT_EQ(fanned.substr(fanned.size() - last.size()), last);
 	EXPECT_LT(fanned.size(), size_t{1} << 20);
 	// The bound is each typed exec's own.
-	EXPECT_EQ(testbed.Run("exec " + at("one.cfg") + "; exec " + at("one.cfg")), "one\none\n");
+	EXPECT_EQ(testbed.Run("exec one.cfg; exec one.cfg"), "one\none\n");
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 } // namespace

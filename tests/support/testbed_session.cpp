@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ DriverConfig &Config()
 	return s_config;
 }
 
-TestbedSession::TestbedSession(const std::vector<std::string> &extra)
+TestbedSession::TestbedSession(const std::vector<std::string> &extra, const std::vector<ConfigFile> &configFiles)
 {
 	char pattern[] = "/tmp/testbed-integration-XXXXXX";
 	const char *dir = mkdtemp(pattern);
@@ -26,6 +27,9 @@ TestbedSession::TestbedSession(const std::vector<std::string> &extra)
 		throw std::runtime_error("mkdtemp failed");
 	m_gameDir = dir;
 	std::filesystem::create_directories(m_gameDir / "addons" / "qln");
+	std::filesystem::create_directories(ConfigDir());
+	for (const ConfigFile &file : configFiles)
+		std::ofstream(ConfigDir() / file.name, std::ios::binary) << file.text;
 
 	std::vector<std::string> argv = Config().launcher;
 	argv.insert(argv.end(), {Config().testbed, "-game", m_gameDir.string(), "-port", "0"});

@@ -25,8 +25,16 @@ DriverConfig &Config();
 class TestbedSession
 {
 public:
-	// Starts testbed -game DIR -port 0 plus extra; the game directory holds addons/qln.
-	explicit TestbedSession(const std::vector<std::string> &extra = {});
+	// A file the game directory's cfg folder holds from the start: its name and its text.
+	struct ConfigFile
+	{
+		std::string name;
+		std::string text;
+	};
+	// Starts testbed -game DIR -port 0 plus extra; the game directory holds addons/qln and
+	// cfg, where exec reads, with the given files in it.
+	explicit TestbedSession(
+		const std::vector<std::string> &extra = {}, const std::vector<ConfigFile> &configFiles = {});
 	~TestbedSession();
 
 	// Runs console lines and returns what they printed.
@@ -36,6 +44,7 @@ public:
 
 	std::uint16_t Port() const { return m_port; }
 	const std::filesystem::path &GameDir() const { return m_gameDir; }
+	std::filesystem::path ConfigDir() const { return m_gameDir / "cfg"; }
 	std::string Startup() const { return m_startup; }
 	static std::string Module(const char *name) { return Config().moduleDir + "/" + name; }
 	// The console lines that load quenchline and then mirewatch_mm, which ends above it.
