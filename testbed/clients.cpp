@@ -87,7 +87,8 @@ void Clients::Connect(const std::string &address, const std::string &name)
 	const std::optional<ParsedEndpoint> endpoint = loopback ? std::nullopt : ParseEndpoint(address);
 	if (!loopback && !endpoint)
 	{
-		PrintError("client_connect: \"" + address + "\" is neither ADDRESS:PORT (such as 127.0.0.5:27005) nor loopback\n");
+		PrintError(
+			"client_connect: \"" + address + "\" is neither ADDRESS:PORT (such as 127.0.0.5:27005) nor loopback\n");
 		return;
 	}
 	const int index = FreeIndex();
