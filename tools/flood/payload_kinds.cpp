@@ -78,8 +78,7 @@ std::string PayloadDescription(const Options &options)
 }
 
 PayloadMaker::PayloadMaker(const Options &options)
-	: m_junk(options.junk), m_payload(options.payload), m_minLength(options.minLength),
-	  m_maxLength(options.maxLength)
+	: m_junk(options.junk), m_payload(options.payload), m_minLength(options.minLength), m_maxLength(options.maxLength)
 {
 }
 
