@@ -12,11 +12,11 @@ namespace
 {
 struct Phase
 {
-	unsigned int ms;        // how long it lasts
-	double nonPlayerPerS;   // non-player datagrams reaching the receive path
-	double dropsPerS;       // the socket's drop counter's rise
-	unsigned int sampling;  // the shield's N
-	unsigned int frameMs;   // the engine's frame
+	unsigned int ms;       // how long it lasts
+	double nonPlayerPerS;  // non-player datagrams reaching the receive path
+	double dropsPerS;      // the socket's drop counter's rise
+	unsigned int sampling; // the shield's N
+	unsigned int frameMs;  // the engine's frame
 };
 
 struct Event
@@ -103,8 +103,8 @@ TEST(AttackDetector, AFloodEntersWithinASecondAndEndsSecondsAfterIt)
 	};
 	for (const auto &c : floods)
 	{
-		const std::vector<Event> events = Trace({{10005, 300, 0, 1, 15}, c.flood, kNormal, kNormal, kNormal, kNormal,
-			kNormal, kNormal, kNormal, kNormal});
+		const std::vector<Event> events = Trace(
+			{{10005, 300, 0, 1, 15}, c.flood, kNormal, kNormal, kNormal, kNormal, kNormal, kNormal, kNormal, kNormal});
 		ASSERT_EQ(events.size(), 2u) << c.what;
 		const unsigned int floodStarts = 10005 / 15 * 15 + 15;
 		EXPECT_EQ(events[0].change, ATTACK_STARTED) << c.what;

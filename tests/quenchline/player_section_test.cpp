@@ -29,8 +29,8 @@ constexpr std::uint32_t kPassedWhole = 0xFFFFFFFFu;
 Program SectionThenMarker(const std::vector<PlayerEndpoint> &players)
 {
 	Program program(static_cast<size_t>(PlayerSectionMaxLength(static_cast<int>(players.size()))) + 1);
-	const int length =
-		BuildPlayerSection(players.data(), static_cast<int>(players.size()), program.data(), static_cast<int>(program.size()));
+	const int length = BuildPlayerSection(
+		players.data(), static_cast<int>(players.size()), program.data(), static_cast<int>(program.size()));
 	EXPECT_GE(length, 0);
 	program.resize(static_cast<size_t>(length));
 	program.push_back(BPF_STMT(BPF_RET | BPF_K, kFellThrough));

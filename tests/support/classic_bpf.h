@@ -39,9 +39,8 @@ public:
 		PutWord(m_ip, 12, datagram.sourceAddress);
 		PutWord(m_ip, 16, 0x7F000001u);
 		const std::uint16_t length = static_cast<std::uint16_t>(8 + datagram.payload.size());
-		m_udp = {static_cast<unsigned char>(datagram.sourcePort >> 8),
-			static_cast<unsigned char>(datagram.sourcePort), 0x69, 0x87, static_cast<unsigned char>(length >> 8),
-			static_cast<unsigned char>(length), 0, 0};
+		m_udp = {static_cast<unsigned char>(datagram.sourcePort >> 8), static_cast<unsigned char>(datagram.sourcePort),
+			0x69, 0x87, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length), 0, 0};
 		m_udp.insert(m_udp.end(), datagram.payload.begin(), datagram.payload.end());
 	}
 

@@ -58,7 +58,8 @@ sock_filter RestoreAddress()
 int RunOf(const PlayerEndpoint *pPlayers, int count, int first)
 {
 	int end = first + 1;
-	while (end < count && end - first < PLAYER_SECTION_PORTS_PER_RUN && pPlayers[end].address == pPlayers[first].address)
+	while (
+		end < count && end - first < PLAYER_SECTION_PORTS_PER_RUN && pPlayers[end].address == pPlayers[first].address)
 		++end;
 	return end - first;
 }

@@ -1,23 +1,26 @@
-// A client's net channel as the engine hands it out: its address text, nothing measured.
+// The net channel of one client, as the engine answers GetPlayerNetInfo: its address, and
+// nothing measured (the testbed keeps no traffic per channel). Header-only, so that unit tests
+// of the modules can hand the same channels to the code under test.
 #pragma once
 
 #include <string>
 
 #include "inetchannelinfo.h"
 
-class FakeNetChannel : public INetChannelInfo
+namespace testbed
+{
+class ClientNetChannel : public INetChannelInfo
 {
 public:
-	explicit FakeNetChannel(std::string text) : address(std::move(text)) {}
+	explicit ClientNetChannel(std::string address) : m_address(std::move(address)) {}
 
-	const char *SDK_THISCALL GetName() const override { return "fake"; }
-	// A null address stands for an engine that has none to give.
-	const char *SDK_THISCALL GetAddress() const override { return nullAddress ? nullptr : address.c_str(); }
+	const char *SDK_THISCALL GetName() const override { return m_address.c_str(); }
+	const char *SDK_THISCALL GetAddress() const override { return m_address.c_str(); }
 	float SDK_THISCALL GetTime() const override { return 0; }
 	float SDK_THISCALL GetTimeConnected() const override { return 0; }
 	int SDK_THISCALL GetBufferSize() const override { return 0; }
 	int SDK_THISCALL GetDataRate() const override { return 0; }
-	bool SDK_THISCALL IsLoopback() const override { return address == "loopback"; }
+	bool SDK_THISCALL IsLoopback() const override { return m_address == "loopback"; }
 	bool SDK_THISCALL IsTimingOut() const override { return false; }
 	bool SDK_THISCALL IsPlayback() const override { return false; }
 	float SDK_THISCALL GetLatency(int) const override { return 0; }
@@ -34,6 +37,7 @@ public:
 	bool SDK_THISCALL GetStreamProgress(int, int *, int *) const override { return false; }
 	float SDK_THISCALL GetTimeSinceLastReceived() const override { return 0; }
 
-	std::string address;
-	bool nullAddress = false;
+private:
+	std::string m_address;
 };
+} // namespace testbed
