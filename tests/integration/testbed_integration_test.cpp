@@ -200,7 +200,8 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 	EXPECT_EQ(loaded.substr(0, loaded.find("Loaded plugin 1: ")),
 		"Console command \"qln_reset" + shadowed + "Console command \"qln_version" + shadowed +
 			"Console command \"qln_status" + shadowed + "Console variable \"qln_log" + followed +
-			"Console variable \"qln_enable" + followed + "Console variable \"qln_kernel" + followed)
+			"Console variable \"qln_enable" + followed + "Console variable \"qln_kernel" + followed +
+			"Console variable \"qln_players" + followed)
 		<< loaded;
 	EXPECT_NE(loaded.find("Loaded plugin 1: "), std::string::npos) << loaded;
 
@@ -213,10 +214,10 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 	const std::string own = "\" holds its own value again: the one it followed was unregistered\n";
 	EXPECT_EQ(testbed.Run("plugin_unload 0"),
 		"Console variable \"qln_log" + own + "Console variable \"qln_enable" + own + "Console variable \"qln_kernel" +
-			own + "Unloaded plugin 0\n");
+			own + "Console variable \"qln_players" + own + "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("qln_enable"), "\"qln_enable\" = \"1\" ( def. \"1\" )\n - Enables the Quenchline plugin\n");
 	const std::string listed = testbed.Run("cvarlist qln");
-	EXPECT_NE(listed.find("\n6 console items\n"), std::string::npos) << listed;
+	EXPECT_NE(listed.find("\n7 console items\n"), std::string::npos) << listed;
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("cvarlist"), "0 console items\n");
 	EXPECT_EQ(testbed.Quit(), 0);
