@@ -22,6 +22,20 @@ protected:
 		ASSERT_TRUE(Load());
 		SetCommandClient(-1); // the server console
 	}
+
+	// Sets a switch on, off and on again: told is what the first time on prints, and nothing
+	// more is printed after.
+	void ExpectToldOnceWhenSwitchedOn(const char *pName, const std::string &told)
+	{
+		m_Console.Clear();
+		Set(pName, "0");
+		Set(pName, "1");
+		EXPECT_EQ(m_Console.messages, told) << pName;
+		m_Console.Clear();
+		Set(pName, "0");
+		Set(pName, "2");
+		EXPECT_EQ(m_Console.messages, "") << pName;
+	}
 };
 
 TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
@@ -279,14 +293,7 @@ TEST_F(ConsoleItems, KernelSwitchChangesNothingWhereTheSystemHasNoKernelFilter)
 	const std::string told;
 	const std::string kernelLines = QlnKernelStatusText(0, 0);
 #endif
-	m_Console.Clear();
-	Set("qln_kernel", "0");
-	Set("qln_kernel", "1");
-	EXPECT_EQ(m_Console.messages, told);
-	m_Console.Clear();
-	Set("qln_kernel", "0");
-	Set("qln_kernel", "2");
-	EXPECT_EQ(m_Console.messages, "");
+	ExpectToldOnceWhenSwitchedOn("qln_kernel", told);
 	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {0, "192.0.2.1"}, {-1}}), -1);
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         2        \n", 2) + kernelLines);
 	Set("qln_kernel", "0");
@@ -303,14 +310,7 @@ TEST_F(ConsoleItems, PlayersSwitchSaysOnceWhereTheSystemHasNoKernelFilter)
 #else
 	const std::string told;
 #endif
-	m_Console.Clear();
-	Set("qln_players", "0");
-	Set("qln_players", "1");
-	EXPECT_EQ(m_Console.messages, told);
-	m_Console.Clear();
-	Set("qln_players", "0");
-	Set("qln_players", "2");
-	EXPECT_EQ(m_Console.messages, "");
+	ExpectToldOnceWhenSwitchedOn("qln_players", told);
 	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}}), -1);
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         1        \n", 1));
 	Set("qln_players", "0");

@@ -79,7 +79,8 @@ protected:
 	{
 		std::string text;
 		for (int i = 0; i < g_PlayerList.Count(); ++i)
-			text += std::to_string(g_PlayerList.At(i).address & 255) + ":" + std::to_string(g_PlayerList.At(i).port) + " ";
+			text +=
+				std::to_string(g_PlayerList.At(i).address & 255) + ":" + std::to_string(g_PlayerList.At(i).port) + " ";
 		return text;
 	}
 

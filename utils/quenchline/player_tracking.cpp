@@ -54,7 +54,8 @@ void TrackPlayersAtDisconnect(edict_t *pEntity)
 void TrackPlayersAtFrame()
 {
 	// Differences of the wrapping clock stay right across its wrap.
-	if (PlayerTrackingWanted() && (g_bRefreshDue || ModuleClockMilliseconds() - g_nLastRefreshMs >= PLAYER_REFRESH_INTERVAL_MS))
+	if (PlayerTrackingWanted() &&
+		(g_bRefreshDue || ModuleClockMilliseconds() - g_nLastRefreshMs >= PLAYER_REFRESH_INTERVAL_MS))
 		Refresh(0, nullptr);
 }
 
