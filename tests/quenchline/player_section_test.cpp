@@ -116,6 +116,68 @@ TEST(PlayerSection, RefusesTooLittleRoom)
 	EXPECT_EQ(BuildPlayerSection(players.data(), 0, program.data(), 0), 0);
 }
 
+// Read back, a section gives the players it was made from, whatever follows it; a program
+// that does not begin with one reads as none, and one altered anywhere as not ours.
+TEST(PlayerSection, ReadBackGivesItsPlayers)
+{
+	std::vector<PlayerEndpoint> players = {
+		{Address(192, 0, 2, 7), 27005}, {Address(192, 0, 2, 7), 27006}, {Address(198, 51, 100, 9), 1}};
+	for (int i = 0; i < 150; ++i) // more ports of one address than a run holds
+		players.push_back({Address(203, 0, 113, 1), static_cast<unsigned short>(1000 + i)});
+	const Program program = SectionThenMarker(players);
+	const int sectionLength = static_cast<int>(program.size()) - 1;
+	std::vector<PlayerEndpoint> read(players.size());
+	int count = -1;
+	EXPECT_EQ(ReadPlayerSection(
+				  program.data(), static_cast<int>(program.size()), read.data(), static_cast<int>(read.size()), &count),
+		sectionLength);
+	ASSERT_EQ(count, static_cast<int>(players.size()));
+	for (size_t i = 0; i < players.size(); ++i)
+	{
+		EXPECT_EQ(read[i].address, players[i].address) << i;
+		EXPECT_EQ(read[i].port, players[i].port) << i;
+	}
+	// Too little room for the players.
+	EXPECT_EQ(ReadPlayerSection(program.data(), static_cast<int>(program.size()), read.data(), 10, &count), -1);
+
+	// No section: an empty program, or one that begins otherwise.
+	const Program other = {BPF_STMT(BPF_LD | BPF_H | BPF_ABS, 4), BPF_STMT(BPF_RET | BPF_K, 0)};
+	EXPECT_EQ(ReadPlayerSection(other.data(), 0, read.data(), 1, &count), 0);
+	EXPECT_EQ(ReadPlayerSection(other.data(), 2, read.data(), 1, &count), 0);
+	EXPECT_EQ(count, 0);
+
+	// Each instruction of a short section altered, or the section cut short, reads as not ours;
+	// but a check's value altered is a section of other players.
+	const Program small = SectionThenMarker({{Address(192, 0, 2, 7), 27005}, {Address(192, 0, 2, 7), 27006}});
+	for (size_t at = 1; at + 1 < small.size(); ++at)
+	{
+		for (int field = 0; field < 4; ++field)
+		{
+			Program altered = small;
+			sock_filter &in = altered[at];
+			switch (field)
+			{
+			case 0:
+				in.code ^= 1;
+				break;
+			case 1:
+				in.jt ^= 1;
+				break;
+			case 2:
+				in.jf ^= 1;
+				break;
+			default:
+				in.k ^= 1;
+			}
+			const bool checksAValue = field == 3 && BPF_CLASS(small[at].code) == BPF_JMP;
+			EXPECT_EQ(ReadPlayerSection(altered.data(), static_cast<int>(altered.size()), read.data(), 2, &count),
+				checksAValue ? static_cast<int>(small.size()) - 1 : -1)
+				<< "instruction " << at << ", field " << field;
+		}
+		EXPECT_EQ(ReadPlayerSection(small.data(), static_cast<int>(at), read.data(), 2, &count), -1) << "cut at " << at;
+	}
+}
+
 // On a real socket: the section, then a drop of everything else. Only the players' datagrams
 // arrive, whole; the kernel takes a full server's section.
 TEST(PlayerSection, OnALoopbackSocketOnlyThePlayersArriveWhole)

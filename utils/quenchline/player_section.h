@@ -29,4 +29,11 @@ const int PLAYER_SECTION_MAX_INSTRUCTIONS = PlayerSectionMaxLength(MAX_PLAYER_SL
 // when they do not fit. Entries of one address that lie next to each other share its check.
 int BuildPlayerSection(const PlayerEndpoint *pPlayers, int count, struct sock_filter *pProgram, int nRoom);
 
+// Reads a program back: when its first length instructions begin with a section exactly as
+// BuildPlayerSection writes one, returns the section's length and puts its players into
+// pPlayers (room for nRoom) and their number into *pCount; 0, with *pCount 0, when the program
+// does not begin with a section (nor with the source-address load that starts one); -1 when
+// it begins like one but does not read as one, or holds more players than nRoom.
+int ReadPlayerSection(const struct sock_filter *pProgram, int length, PlayerEndpoint *pPlayers, int nRoom, int *pCount);
+
 #endif // QUENCHLINE_PLAYER_SECTION_H

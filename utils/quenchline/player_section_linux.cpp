@@ -54,6 +54,11 @@ sock_filter RestoreAddress()
 	return BPF_STMT(BPF_MISC | BPF_TXA, 0);
 }
 
+bool Same(const sock_filter &a, const sock_filter &b)
+{
+	return a.code == b.code && a.jt == b.jt && a.jf == b.jf && a.k == b.k;
+}
+
 // The entries from first on that share first's address, up to a run's worth.
 int RunOf(const PlayerEndpoint *pPlayers, int count, int first)
 {
@@ -92,4 +97,44 @@ int BuildPlayerSection(const PlayerEndpoint *pPlayers, int count, struct sock_fi
 		first += ports;
 	}
 	return length;
+}
+
+int ReadPlayerSection(const struct sock_filter *pProgram, int length, PlayerEndpoint *pPlayers, int nRoom, int *pCount)
+{
+	*pCount = 0;
+	if (length < 1 || !Same(pProgram[0], LoadSourceAddress()))
+		return 0;
+	if (length < 2 || !Same(pProgram[1], KeepAddress()))
+		return -1;
+	int at = 2;
+	int count = 0;
+	// Runs follow one another for as long as the next instruction is an address check that
+	// leads into a port load.
+	while (at + 1 < length && Same(pProgram[at + 1], LoadSourcePort()))
+	{
+		const sock_filter &check = pProgram[at];
+		const int runLength = check.jf;
+		const int ports = (runLength - 2) / 2;
+		if (ports < 1 || ports > PLAYER_SECTION_PORTS_PER_RUN || runLength != 2 * ports + 2 ||
+			at + 1 + runLength > length || !Same(check, SkipRunUnlessAddress(check.k, runLength)) ||
+			count + ports > nRoom)
+			return -1;
+		for (int i = 0; i < ports; ++i)
+		{
+			const sock_filter &port = pProgram[at + 2 + 2 * i];
+			if (port.k > 0xFFFF || !Same(port, SkipPassUnlessPort(static_cast<unsigned short>(port.k))) ||
+				!Same(pProgram[at + 3 + 2 * i], PassWhole()))
+				return -1;
+			pPlayers[count].address = check.k;
+			pPlayers[count].port = static_cast<unsigned short>(port.k);
+			++count;
+		}
+		if (!Same(pProgram[at + runLength], RestoreAddress()))
+			return -1;
+		at += 1 + runLength;
+	}
+	if (count == 0)
+		return -1;
+	*pCount = count;
+	return at;
 }
