@@ -34,7 +34,9 @@ std::string_view BuildCounted(std::uint64_t number, int length, std::vector<char
 {
 	if (out.size() != static_cast<size_t>(length))
 		out.assign(static_cast<size_t>(length), 'x');
-	std::memcpy(out.data(), &number, std::min(out.size(), sizeof(number)));
+	// An empty datagram has no buffer to write into.
+	if (!out.empty())
+		std::memcpy(out.data(), &number, std::min(out.size(), sizeof(number)));
 	return {out.data(), out.size()};
 }
 
