@@ -59,10 +59,13 @@ edict_t *Clients::Edict(int index)
 
 int Clients::IndexOf(const edict_t *pEdict) const
 {
-	const auto *pStandIn = reinterpret_cast<const EdictStandIn *>(pEdict);
-	if (m_edicts.empty() || pStandIn < &m_edicts.front() || pStandIn > &m_edicts.back())
+	// Any pointer a plugin hands back is compared as a number: only one of ours is read.
+	const auto at = reinterpret_cast<std::uintptr_t>(pEdict);
+	const auto first = reinterpret_cast<std::uintptr_t>(m_edicts.data());
+	if (m_edicts.empty() || at < first || (at - first) % sizeof(EdictStandIn) != 0 ||
+		(at - first) / sizeof(EdictStandIn) >= m_edicts.size())
 		return 0;
-	return pStandIn->index;
+	return m_edicts[(at - first) / sizeof(EdictStandIn)].index;
 }
 
 bool Clients::IsClientEndpoint(std::uint32_t address, std::uint16_t port) const

@@ -175,6 +175,10 @@ TEST(Clients, SlotsAnswerForTheirClients)
 	for (int index = 1; index <= 3; ++index)
 		EXPECT_EQ(clients.IndexOf(clients.Edict(index)), index);
 	EXPECT_EQ(clients.Edict(4), nullptr);
+	// A pointer that is not one of its edicts is no client.
+	for (const edict_t *pOther : {static_cast<const edict_t *>(nullptr), reinterpret_cast<const edict_t *>(&clients),
+			 reinterpret_cast<const edict_t *>(reinterpret_cast<const char *>(clients.Edict(1)) + 1)})
+		EXPECT_EQ(clients.IndexOf(pOther), 0);
 	EXPECT_TRUE(clients.IsClientEndpoint(udp::MakeAddress(192, 0, 2, 7), 27005));
 	EXPECT_FALSE(clients.IsClientEndpoint(udp::MakeAddress(192, 0, 2, 7), 27006));
 
