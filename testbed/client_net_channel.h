@@ -9,7 +9,7 @@
 
 namespace testbed
 {
-class ClientNetChannel : public INetChannelInfo
+class ClientNetChannel final : public INetChannelInfo
 {
 public:
 	explicit ClientNetChannel(std::string address) : m_address(std::move(address)) {}
