@@ -24,10 +24,12 @@ int DaysInMonth(int year, int month)
 
 const char *Usage()
 {
-	return "usage: testbed [-game DIR] [-port N] [-listen] [-localtime \"YYYY-MM-DD HH:MM:SS\"] [+command args ...]\n"
+	return "usage: testbed [-game DIR] [-port N] [-listen] [-maxplayers N] [-localtime \"YYYY-MM-DD HH:MM:SS\"]\n"
+		   "               [+command args ...]\n"
 		   "  -game DIR     game directory the engine reports (default: the current directory)\n"
 		   "  -port N       UDP port on 127.0.0.1 (default 27015; 0 picks a free one)\n"
 		   "  -listen       run as a listen server (the dedicated query answers false)\n"
+		   "  -maxplayers N client slots, 1 to 255 (default 32)\n"
 		   "  -localtime T  the local-time slot reports T, always (for reproducible logs)\n"
 		   "  +command ...  run at start-up, in order; then console lines are read from standard input\n";
 }
@@ -70,7 +72,7 @@ basics::Result<Options> ParseCommandLine(const std::vector<std::string> &args)
 			options.startupCommands.push_back(line);
 			continue;
 		}
-		const bool takesValue = arg == "-game" || arg == "-port" || arg == "-localtime";
+		const bool takesValue = arg == "-game" || arg == "-port" || arg == "-maxplayers" || arg == "-localtime";
 		if (takesValue && i + 1 >= args.size())
 			return basics::Error{arg + " needs a value"};
 		if (arg == "-game")
@@ -81,6 +83,13 @@ basics::Result<Options> ParseCommandLine(const std::vector<std::string> &args)
 			if (!port)
 				return basics::Error{"-port wants a number from 0 to 65535, not \"" + args[i] + "\""};
 			options.port = static_cast<std::uint16_t>(*port);
+		}
+		else if (arg == "-maxplayers")
+		{
+			const auto players = basics::ParseWholeNumber<int>(args[++i], 1, kMaxPlayersLimit);
+			if (!players)
+				return basics::Error{"-maxplayers wants a number from 1 to 255, not \"" + args[i] + "\""};
+			options.maxPlayers = *players;
 		}
 		else if (arg == "-localtime")
 		{

@@ -1,5 +1,5 @@
-// The testbed's command line: testbed [-game DIR] [-port N] [-listen] [-localtime TIME]
-// [+command args ...].
+// The testbed's command line: testbed [-game DIR] [-port N] [-listen] [-maxplayers N]
+// [-localtime TIME] [+command args ...].
 #pragma once
 
 #include <cstdint>
@@ -22,11 +22,15 @@ struct LocalTime
 	int second = 0;
 };
 
+// The engine's own limit on client slots.
+constexpr int kMaxPlayersLimit = 255;
+
 struct Options
 {
 	std::string gameDir = ".";
 	std::uint16_t port = 27015; // 0 picks a free one
 	bool listen = false;        // a listen server: the dedicated query answers false
+	int maxPlayers = 32;        // client slots, 1 to kMaxPlayersLimit
 	std::optional<LocalTime> fixedLocalTime;
 	std::vector<std::string> startupCommands; // one console line per +command
 };

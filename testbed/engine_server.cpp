@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "clients.h"
 #include "engine/IEngineTrace.h"
 #include "icvar.h"
 #include "game/server/iplayerinfo.h"
@@ -37,12 +38,29 @@ public:
 	RESERVED_SLOT(15)
 };
 
+EngineServer *s_pServer = nullptr;
+
+// The game's player-info manager: the server's globals, of which the testbed keeps
+// maxClients; it knows no player's details.
+class PlayerInfoManager : public IPlayerInfoManager
+{
+public:
+	IPlayerInfo *SDK_THISCALL GetPlayerInfo(edict_t *) override { return nullptr; }
+	CGlobalVars *SDK_THISCALL GetGlobalVars() override
+	{
+		m_globals.maxClients = s_pServer != nullptr ? s_pServer->MaxClients() : 0;
+		return &m_globals;
+	}
+
+private:
+	CGlobalVars m_globals{};
+};
+
 UnusedInterface s_pluginHelpers;
 UnusedInterface s_engineTrace;
 UnusedInterface s_engineRandom;
-UnusedInterface s_playerInfoManager;
+PlayerInfoManager s_playerInfoManager;
 
-EngineServer *s_pServer = nullptr;
 ICvar *s_pCvar = nullptr;
 
 struct Offer
@@ -67,6 +85,26 @@ void *Answer(const Offer *pBegin, const Offer *pEnd, const char *pName, int *pRe
 	return nullptr;
 }
 } // namespace
+
+int EngineServer::IndexOfEdict(const edict_t *pEdict)
+{
+	return m_pClients != nullptr ? m_pClients->IndexOf(pEdict) : 0;
+}
+
+edict_t *EngineServer::PEntityOfEntIndex(int index)
+{
+	return m_pClients != nullptr ? m_pClients->Edict(index) : nullptr;
+}
+
+INetChannelInfo *EngineServer::GetPlayerNetInfo(int playerIndex)
+{
+	return m_pClients != nullptr ? m_pClients->NetChannel(playerIndex) : nullptr;
+}
+
+int EngineServer::MaxClients() const
+{
+	return m_pClients != nullptr ? m_pClients->MaxPlayers() : 0;
+}
 
 void EngineServer::GetGameDir(char *pGetDir, int maxlength)
 {
@@ -99,7 +137,8 @@ void *EngineFactory(const char *pName, int *pReturnCode)
 
 void *GameFactory(const char *pName, int *pReturnCode)
 {
-	const Offer offers[] = {{INTERFACEVERSION_PLAYERINFOMANAGER, &s_playerInfoManager}};
+	const Offer offers[] = {
+		{INTERFACEVERSION_PLAYERINFOMANAGER, static_cast<IPlayerInfoManager *>(&s_playerInfoManager)}};
 	return Answer(std::begin(offers), std::end(offers), pName, pReturnCode);
 }
 } // namespace testbed

@@ -12,19 +12,32 @@ class ICvar;
 
 namespace testbed
 {
+class Clients;
+}
+
+namespace testbed
+{
 class EngineServer : public IVEngineServer
 {
 public:
 	EngineServer(std::string gameDir, bool dedicated) : m_gameDir(std::move(gameDir)), m_bDedicated(dedicated) {}
 
 	bool SDK_THISCALL IsDedicatedServer() override { return m_bDedicated; }
+	int SDK_THISCALL IndexOfEdict(const edict_t *pEdict) override;
+	edict_t *SDK_THISCALL PEntityOfEntIndex(int index) override;
+	INetChannelInfo *SDK_THISCALL GetPlayerNetInfo(int playerIndex) override;
 	void SDK_THISCALL GetGameDir(char *pGetDir, int maxlength) override;
 
 	const std::string &GameDir() const { return m_gameDir; }
+	// The clients the player slots answer for; without them every slot is empty.
+	void AttachClients(Clients *pClients) { m_pClients = pClients; }
+	// The player-info manager's maxClients.
+	int MaxClients() const;
 
 private:
 	std::string m_gameDir;
 	bool m_bDedicated;
+	Clients *m_pClients = nullptr;
 };
 
 // Makes the factories hand out server and cvar; both must outlive every module.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "allocator.h"
+#include "clients.h"
 #include "clock.h"
 #include "command_line.h"
 #include "console.h"
@@ -91,12 +92,17 @@ int main(int argc, char **argv)
 	ModuleLoader loader(gameDir.Value());
 	ServerPluginHost plugins(loader, registry);
 	MetamodHost metamod(loader, registry);
+	Clients clients(options.maxPlayers);
+	clients.AttachPlugins(&plugins);
+	server.AttachClients(&clients);
+	network.Value().CountDatagramsFrom(&clients);
 
 	Console console;
 	registry.AddCommands(console);
 	plugins.AddCommands(console);
 	metamod.AddCommands(console);
 	network.Value().AddCommands(console);
+	clients.AddCommands(console);
 	AddAllocatorCommands(console);
 	console.SetFallback([&](const Command &command, bool fromPlayer) { return registry.Execute(command, fromPlayer); });
 	console.SetCommandClientHook([&](int client) { plugins.SetCommandClient(client); });

@@ -1,12 +1,15 @@
 #include "network.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <string>
 
+#include "clients.h"
 #include "console.h"
 #include "dynamic_library.h"
 #include "receive_slot.h"
+#include "sockaddr_ipv4.h"
 
 namespace testbed
 {
@@ -72,6 +75,7 @@ void Network::RunFrame()
 			sinceReading = 0;
 		}
 		CountDatagram(now);
+		CountIfFromClient(from, fromLength);
 		if (received == 0)
 			++m_empty;
 		else
@@ -107,6 +111,17 @@ void Network::CountDatagram(Clock::time_point now)
 	m_peakRate = std::max(m_peakRate, std::accumulate(m_buckets.begin(), m_buckets.end(), std::uint64_t{0}));
 }
 
+void Network::CountIfFromClient(const unsigned char *pFrom, int fromLength)
+{
+	if (m_pClients == nullptr || !m_pClients->AnyNetworked() || fromLength < static_cast<int>(sizeof(sockaddr_in)))
+		return;
+	sockaddr_in address;
+	std::memcpy(&address, pFrom, sizeof(address));
+	if (address.sin_family == AF_INET &&
+		m_pClients->IsClientEndpoint(ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)))
+		++m_fromClients;
+}
+
 void Network::PrintStats(Clock::time_point now)
 {
 	const std::int64_t bucket = BucketOf(now);
@@ -123,7 +138,9 @@ void Network::PrintStats(Clock::time_point now)
 		std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(m_receiveCpu).count()) + " us\n" +
 		"net_stats: payload digest " + std::to_string(m_payloadDigest.Value()) + "\n" +
 		"net_stats: " + std::to_string(m_oversized) + " results larger than the buffer, not read\n" +
-		"net_stats: socket drops " + m_socket.KernelReport().value_or("not counted by this system") + "\n");
+		"net_stats: socket drops " + m_socket.KernelReport().value_or("not counted by this system") + "\n" +
+		"net_stats: clients: " + std::to_string(m_pClients != nullptr ? m_pClients->Connected() : 0) + " connected, " +
+		std::to_string(m_fromClients) + " datagrams from them reached the engine\n");
 }
 
 void Network::ResetStats()
@@ -133,6 +150,7 @@ void Network::ResetStats()
 	m_payloadBytes = 0;
 	m_payloadDigest.Reset();
 	m_oversized = 0;
+	m_fromClients = 0;
 	m_buckets.fill(0);
 	m_peakRate = 0;
 	m_receiveCpu = std::chrono::nanoseconds{0};

@@ -14,6 +14,7 @@
 
 namespace testbed
 {
+class Clients;
 class Console;
 
 class Network
@@ -32,6 +33,8 @@ public:
 	void RunFrame();
 	// net_stats [reset]
 	void AddCommands(Console &console);
+	// net_stats counts what reached the engine from these clients' addresses.
+	void CountDatagramsFrom(const Clients *pClients) { m_pClients = pClients; }
 
 	std::uint16_t Port() const { return m_socket.Local().port; }
 	int ReceiveBufferBytes() const { return m_receiveBufferBytes; }
@@ -50,6 +53,7 @@ private:
 	void GuardReceiveSlot();
 	void ReportOversized();
 	void CountDatagram(Clock::time_point now);
+	void CountIfFromClient(const unsigned char *pFrom, int fromLength);
 	void PrintStats(Clock::time_point now);
 	void ResetStats();
 
@@ -66,6 +70,8 @@ private:
 	std::array<std::uint64_t, kRateBuckets> m_buckets{};
 	std::int64_t m_currentBucket = 0; // tenths of a second since the epoch of the clock
 	std::uint64_t m_peakRate = 0;
+	const Clients *m_pClients = nullptr;
+	std::uint64_t m_fromClients = 0;
 	// CPU time of the frame thread inside the receive loop: what a module in the slot costs.
 	std::chrono::nanoseconds m_receiveCpu{0};
 };

@@ -83,11 +83,42 @@ void ServerPluginHost::SetCommandClient(int client)
 
 void ServerPluginHost::GameFrame()
 {
+	ForEachRunning([](IServerPluginCallbacks *pCallbacks) { pCallbacks->GameFrame(true); });
+}
+
+bool ServerPluginHost::ClientConnect(
+	edict_t *pEdict, const std::string &name, const std::string &address, std::string &reject)
+{
+	// One answer shared by all, as the engine asks: a plugin that stops the round has the
+	// last word; otherwise any one may have set it to false.
+	bool allow = true;
+	char text[256] = "";
 	for (const Plugin &plugin : m_plugins)
 	{
-		if (!plugin.paused)
-			plugin.pCallbacks->GameFrame(true);
+		if (plugin.paused)
+			continue;
+		if (plugin.pCallbacks->ClientConnect(&allow, pEdict, name.c_str(), address.c_str(), text, sizeof(text)) ==
+			PLUGIN_STOP)
+			break;
 	}
+	text[sizeof(text) - 1] = '\0';
+	reject = text;
+	return allow;
+}
+
+void ServerPluginHost::ClientPutInServer(edict_t *pEdict, const std::string &name)
+{
+	ForEachRunning([&](IServerPluginCallbacks *pCallbacks) { pCallbacks->ClientPutInServer(pEdict, name.c_str()); });
+}
+
+void ServerPluginHost::ClientActive(edict_t *pEdict)
+{
+	ForEachRunning([&](IServerPluginCallbacks *pCallbacks) { pCallbacks->ClientActive(pEdict); });
+}
+
+void ServerPluginHost::ClientDisconnect(edict_t *pEdict)
+{
+	ForEachRunning([&](IServerPluginCallbacks *pCallbacks) { pCallbacks->ClientDisconnect(pEdict); });
 }
 
 std::optional<unsigned> ServerPluginHost::NewestSequence() const

@@ -28,6 +28,13 @@ public:
 	void SetCommandClient(int client);
 	// Slot 7 of every plugin that is not paused, once per frame.
 	void GameFrame();
+	// A client's arrival and departure, told to every plugin that is not paused. Connect
+	// answers false, with the reason in reject, when a plugin refused the client; one that
+	// returns PLUGIN_STOP ends the round.
+	bool ClientConnect(edict_t *pEdict, const std::string &name, const std::string &address, std::string &reject);
+	void ClientPutInServer(edict_t *pEdict, const std::string &name);
+	void ClientActive(edict_t *pEdict);
+	void ClientDisconnect(edict_t *pEdict);
 
 	// Load order of the newest plugin, for unloading everything in reverse at shutdown.
 	std::optional<unsigned> NewestSequence() const;
@@ -43,6 +50,15 @@ private:
 		bool paused;
 	};
 
+	// Calls call with each plugin that is not paused, in load order.
+	template <typename Call> void ForEachRunning(const Call &call) const
+	{
+		for (const Plugin &plugin : m_plugins)
+		{
+			if (!plugin.paused)
+				call(plugin.pCallbacks);
+		}
+	}
 	// The index typed after a command, or nothing with an error line.
 	std::optional<size_t> ParseIndex(const char *pCommand, const std::vector<std::string> &argv) const;
 

@@ -1,19 +1,20 @@
 // The engine-server interface, version "VEngineServer021": 100 slots, no destructor and no
 // overloads, so the slot numbers are the same on both ABIs. The modules use slot 2 (is the
-// server dedicated) and slot 54 (the game directory); a stand-in engine implements those
-// two, and every other slot answers nothing there.
+// server dedicated), slot 20 (a client's net channel: null for an empty slot and for a bot)
+// and slot 54 (the game directory); a stand-in engine implements those, and every other
+// slot answers nothing there.
 #ifndef SDK_EIFACE_H
 #define SDK_EIFACE_H
 
 #include <stddef.h>
 
 #include "edict.h"
+#include "inetchannelinfo.h"
 #include "platform.h"
 
 #define INTERFACEVERSION_VENGINESERVER "VEngineServer021"
 
 class Vector;
-class INetChannelInfo;
 class bf_write;
 class ServerClass;
 class IRecipientFilter;

@@ -7,6 +7,7 @@
 
 #include "flood_options.h"
 #include "flood_sender.h"
+#include "payload_kinds.h"
 #include "udp_socket.h"
 
 namespace
@@ -62,6 +63,19 @@ TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
 		{{"--port"}, "--port needs a value"},
 		{{"--port", "27015", "--turbo", "1"}, "unknown option \"--turbo\""},
 		{{"27015"}, "unexpected \"27015\""},
+		{{"--port", "27015", "--junk", "garbage"}, "--junk wants random, a2s or split, not \"garbage\""},
+		{{"--port", "27015", "--junk", "a2s", "--payload", "3"},
+			"--payload and --junk each say what to send: give one of them"},
+		{{"--port", "27015", "--length", "4-8"}, "--length is for --junk random and --junk split"},
+		{{"--port", "27015", "--junk", "a2s", "--length", "25"}, "--length is for --junk random and --junk split"},
+		{{"--port", "27015", "--junk", "split", "--length", "2-8"},
+			"--length of a split-packet header is at least 4 bytes, its marker's"},
+		{{"--port", "27015", "--junk", "random", "--length", "9-3"},
+			"--length wants MIN-MAX or N, in bytes from 1 to 1400, not \"9-3\""},
+		{{"--port", "27015", "--junk", "random", "--length", "0-3"},
+			"--length wants MIN-MAX or N, in bytes from 1 to 1400, not \"0-3\""},
+		{{"--port", "27015", "--junk", "random", "--length", "1-1401"},
+			"--length wants MIN-MAX or N, in bytes from 1 to 1400, not \"1-1401\""},
 	};
 	for (const auto &c : cases)
 	{
@@ -72,6 +86,93 @@ TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
 	const basics::Result<flood::Options> help = flood::ParseOptions({"--help"});
 	ASSERT_TRUE(help.Ok()) << help.ErrorMessage();
 	EXPECT_TRUE(help.Value().help);
+}
+
+TEST(FloodOptions, JunkKindsAndTheirLengths)
+{
+	const struct
+	{
+		std::vector<std::string> args;
+		flood::Junk junk;
+		int minLength;
+		int maxLength;
+	} cases[] = {
+		{{}, flood::Junk::None, 0, 0},
+		{{"--junk", "random"}, flood::Junk::Random, 1, 1400},
+		{{"--junk", "random", "--length", "60"}, flood::Junk::Random, 60, 60},
+		{{"--length", "10-20", "--junk", "random"}, flood::Junk::Random, 10, 20},
+		{{"--junk", "a2s"}, flood::Junk::A2sInfo, 0, 0},
+		{{"--junk", "split"}, flood::Junk::SplitHeader, 4, 8},
+		{{"--junk", "split", "--length", "4"}, flood::Junk::SplitHeader, 4, 4},
+	};
+	for (const auto &c : cases)
+	{
+		std::vector<std::string> args = {"--port", "27015"};
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		const basics::Result<flood::Options> parsed = flood::ParseOptions(args);
+		ASSERT_TRUE(parsed.Ok()) << parsed.ErrorMessage();
+		EXPECT_EQ(parsed.Value().junk, c.junk) << args.back();
+		EXPECT_EQ(parsed.Value().minLength, c.minLength) << args.back();
+		EXPECT_EQ(parsed.Value().maxLength, c.maxLength) << args.back();
+	}
+}
+
+// Each kind's payloads, many of them: their shape, and lengths that cover the range.
+TEST(FloodPayloads, EachKindHasItsShape)
+{
+	flood::Options options;
+	const struct
+	{
+		flood::Junk junk;
+		int payload, minLength, maxLength;
+		std::string prefix;
+	} cases[] = {
+		{flood::Junk::None, 0, 0, 0, ""},
+		{flood::Junk::None, 12, 0, 0, std::string("\x07\0\0\0\0\0\0\0xxxx", 12)},
+		{flood::Junk::Random, 0, 1, 1400, ""},
+		{flood::Junk::Random, 0, 3, 5, ""},
+		{flood::Junk::A2sInfo, 0, 0, 0, std::string("\xFF\xFF\xFF\xFFTSource Engine Query\0", 25)},
+		{flood::Junk::SplitHeader, 0, 4, 8, "\xFF\xFF\xFF\xFE"},
+	};
+	for (const auto &c : cases)
+	{
+		options.junk = c.junk;
+		options.payload = c.payload;
+		options.minLength = c.minLength;
+		options.maxLength = c.maxLength;
+		flood::PayloadMaker maker(options);
+		std::vector<bool> lengthSeen(1401);
+		std::vector<std::string> distinct;
+		for (std::uint64_t number = 0; number < 4000; ++number)
+		{
+			const std::string payload(maker.Next(number));
+			if (c.junk == flood::Junk::None || c.junk == flood::Junk::A2sInfo)
+			{
+				// Counted payloads begin with their number, here number 7.
+				if (number == 7)
+					EXPECT_EQ(payload, c.prefix);
+				else
+					EXPECT_EQ(payload.size(), c.prefix.size());
+				continue;
+			}
+			ASSERT_GE(static_cast<int>(payload.size()), c.minLength);
+			ASSERT_LE(static_cast<int>(payload.size()), c.maxLength);
+			EXPECT_EQ(payload.rfind(c.prefix, 0), 0u);
+			lengthSeen[payload.size()] = true;
+			if (distinct.size() < 2 && (distinct.empty() || distinct.front() != payload))
+				distinct.push_back(payload);
+		}
+		if (c.junk == flood::Junk::Random || c.junk == flood::Junk::SplitHeader)
+		{
+			// 4000 draws over at most 1400 lengths: the ends of a short range are both met.
+			EXPECT_TRUE(lengthSeen[static_cast<size_t>(c.minLength)]);
+			if (c.maxLength - c.minLength < 10)
+			{
+				EXPECT_TRUE(lengthSeen[static_cast<size_t>(c.maxLength)]);
+			}
+			EXPECT_EQ(distinct.size(), 2u);
+		}
+	}
 }
 
 std::vector<std::string> ReceiveSenders(udp::Socket &receiver, size_t count)
@@ -155,5 +256,37 @@ TEST(FloodSender, SendsPayloadsFromOneSourceAndStopsAtTheTimeLimit)
 	const flood::Report report = slow.Value().Run([](std::uint64_t, double) {});
 	EXPECT_TRUE(report.timeLimitReached);
 	EXPECT_EQ(report.sent, 1u);
+}
+
+TEST(FloodSender, SendsJunkOfEachKindAndSaysWhat)
+{
+	basics::Result<udp::Socket> receiver = BindReceiver();
+	ASSERT_TRUE(receiver.Ok()) << receiver.ErrorMessage();
+	const struct
+	{
+		std::vector<std::string> args;
+		std::vector<std::string> received;
+		std::string what;
+	} cases[] = {
+		{{"--junk", "a2s"}, {"127.0.0.1/25", "127.0.0.1/25"}, "A2S_INFO requests"},
+		{{"--junk", "split", "--length", "6"}, {"127.0.0.1/6", "127.0.0.1/6"}, "split-packet headers of 6 bytes"},
+		{{"--junk", "random", "--length", "9"}, {"127.0.0.1/9", "127.0.0.1/9"}, "random junk datagrams of 9 bytes"},
+	};
+	for (const auto &c : cases)
+	{
+		std::vector<std::string> args = {
+			"--port", std::to_string(receiver.Value().Local().port), "--first", "127.0.0.1", "--count", "2"};
+		args.insert(args.end(), c.args.begin(), c.args.end());
+		const basics::Result<flood::Options> options = flood::ParseOptions(args);
+		ASSERT_TRUE(options.Ok()) << options.ErrorMessage();
+		basics::Result<flood::Sender> sender = flood::Sender::Prepare(options.Value());
+		ASSERT_TRUE(sender.Ok()) << sender.ErrorMessage();
+		const flood::Report report = sender.Value().Run([](std::uint64_t, double) {});
+		EXPECT_EQ(report.sent, 2u);
+		EXPECT_EQ(ReceiveSenders(receiver.Value(), 2), c.received);
+		const std::string summary = flood::Summary(options.Value(), report);
+		EXPECT_EQ(summary.rfind("flood: sent 2 " + c.what + " from 1 source 127.0.0.1 to ", 0), 0u) << summary;
+		EXPECT_NE(summary.find("; payload digest " + std::to_string(report.payloadDigest)), std::string::npos);
+	}
 }
 } // namespace

@@ -200,7 +200,8 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 	EXPECT_EQ(loaded.substr(0, loaded.find("Loaded plugin 1: ")),
 		"Console command \"qln_reset" + shadowed + "Console command \"qln_version" + shadowed +
 			"Console command \"qln_status" + shadowed + "Console variable \"qln_log" + followed +
-			"Console variable \"qln_enable" + followed + "Console variable \"qln_kernel" + followed)
+			"Console variable \"qln_enable" + followed + "Console variable \"qln_kernel" + followed +
+			"Console variable \"qln_players" + followed)
 		<< loaded;
 	EXPECT_NE(loaded.find("Loaded plugin 1: "), std::string::npos) << loaded;
 
@@ -213,10 +214,10 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 	const std::string own = "\" holds its own value again: the one it followed was unregistered\n";
 	EXPECT_EQ(testbed.Run("plugin_unload 0"),
 		"Console variable \"qln_log" + own + "Console variable \"qln_enable" + own + "Console variable \"qln_kernel" +
-			own + "Unloaded plugin 0\n");
+			own + "Console variable \"qln_players" + own + "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("qln_enable"), "\"qln_enable\" = \"1\" ( def. \"1\" )\n - Enables the Quenchline plugin\n");
 	const std::string listed = testbed.Run("cvarlist qln");
-	EXPECT_NE(listed.find("\n6 console items\n"), std::string::npos) << listed;
+	EXPECT_NE(listed.find("\n7 console items\n"), std::string::npos) << listed;
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("cvarlist"), "0 console items\n");
 	EXPECT_EQ(testbed.Quit(), 0);
@@ -493,4 +494,50 @@ TEST_P(CutOut, MirewatchSwitchedOnAgainOrLoadedAgainCountsAgain)
 INSTANTIATE_TEST_SUITE_P(Ways, CutOut,
 	testing::Values(CutCase{"FromAbove", CutFrom::Above}, CutCase{"FromBeneath", CutFrom::Beneath}),
 	[](const testing::TestParamInfo<CutCase> &param) { return std::string(param.param.label); });
+
+// Every plugin hears of each client's arrival and departure, and the engine answers for the
+// client meanwhile: a channel with its address from the connect on, still there while the
+// plugins hear that it leaves; none for a bot, which never connects.
+TEST(TestbedIntegration, ClientsArriveAndLeaveThroughThePlugins)
+{
+	TestbedSession testbed({"-maxplayers", "3"});
+	EXPECT_EQ(testbed.Run("plugin_load " + TestbedSession::Module("client_watching_module")),
+		"Loaded plugin 0: \"Watches clients\"\n");
+	EXPECT_EQ(testbed.Run("client_connect 127.0.0.5:27005 alice"),
+		"watch: ClientConnect \"alice\" 127.0.0.5:27005\n"
+		"watch: ClientConnect 1: 127.0.0.5:27005 of 3\n"
+		"watch: ClientPutInServer \"alice\"\n"
+		"watch: ClientPutInServer 1: 127.0.0.5:27005 of 3\n"
+		"watch: ClientActive 1: 127.0.0.5:27005 of 3\n"
+		"Client 1 connected: \"alice\" from 127.0.0.5:27005\n");
+	EXPECT_EQ(testbed.Run("client_connect loopback"),
+		"watch: ClientConnect \"player2\" loopback\n"
+		"watch: ClientConnect 2: loopback of 3\n"
+		"watch: ClientPutInServer \"player2\"\n"
+		"watch: ClientPutInServer 2: loopback of 3\n"
+		"watch: ClientActive 2: loopback of 3\n"
+		"Client 2 connected: \"player2\" from loopback\n");
+	EXPECT_EQ(testbed.Run("client_bot"),
+		"watch: ClientPutInServer \"bot3\"\n"
+		"watch: ClientPutInServer 3: (no channel) of 3\n"
+		"watch: ClientActive 3: (no channel) of 3\n"
+		"Client 3 connected: \"bot3\", a bot\n");
+	EXPECT_EQ(testbed.Run("client_connect 127.0.0.6:27005"), "client_connect: the server is full (3 players)\n");
+	EXPECT_EQ(testbed.Run("client_disconnect 1"),
+		"watch: ClientDisconnect 1: 127.0.0.5:27005 of 3\n"
+		"Client 1 disconnected\n");
+	// A refused client leaves its slot empty.
+	EXPECT_EQ(testbed.Run("client_connect 127.0.0.7:27005 refused"),
+		"watch: ClientConnect \"refused\" 127.0.0.7:27005\n"
+		"watch: ClientConnect 1: 127.0.0.7:27005 of 3\n"
+		"client_connect: a plugin refused 127.0.0.7:27005: not on the list\n");
+	EXPECT_EQ(testbed.Run("client_disconnect 1"), "client_disconnect: no client has index \"1\"\n");
+	const std::string stats = testbed.Run("net_stats");
+	EXPECT_NE(
+		stats.find("\nnet_stats: clients: 2 connected, 0 datagrams from them reached the engine\n"), std::string::npos)
+		<< stats;
+	// A paused plugin hears nothing.
+	testbed.Run("plugin_pause 0");
+	EXPECT_EQ(testbed.Run("client_disconnect 2"), "Client 2 disconnected\n");
+}
 } // namespace

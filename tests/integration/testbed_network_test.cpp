@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "clients.h"
 #include "console.h"
 #include "console_capture.h"
 #include "network.h"
 #include "receive_slot.h"
+#include "udp_socket.h"
 
 namespace
 {
@@ -93,5 +95,136 @@ TEST(NetStats, ResultsLargerThanTheBufferAreReportedOnceCountedAndNotRead)
 		<< capture.messages;
 	EXPECT_NE(capture.messages.find("net_stats: 6 results larger than the buffer, not read\n"), std::string::npos)
 		<< capture.messages;
+}
+
+// Datagrams from a networked client's address and port are counted apart; from its address
+// but another port, from a loopback client or a bot, they are not.
+TEST(NetStats, CountsWhatReachedTheEngineFromConnectedClients)
+{
+	basics::Result<testbed::Network> network = testbed::Network::Open(0);
+	ASSERT_TRUE(network.Ok()) << network.ErrorMessage();
+	testbed::Clients clients(4);
+	network.Value().CountDatagramsFrom(&clients);
+	testbed::Console console;
+	network.Value().AddCommands(console);
+	clients.AddCommands(console);
+
+	basics::Result<udp::Socket> player = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0});
+	basics::Result<udp::Socket> stranger = udp::Socket::Bind({udp::MakeAddress(127, 0, 0, 1), 0});
+	ASSERT_TRUE(player.Ok() && stranger.Ok());
+	ConsoleCapture capture;
+	console.Submit("client_connect 127.0.0.1:" + std::to_string(player.Value().Local().port) +
+		"; client_connect loopback; client_bot");
+	console.RunPending(Clock::now());
+	const udp::Endpoint server{udp::MakeAddress(127, 0, 0, 1), network.Value().Port()};
+	for (int i = 0; i < 3; ++i)
+	{
+		ASSERT_TRUE(player.Value().SendTo(server, "ab", 2).Ok());
+		ASSERT_TRUE(stranger.Value().SendTo(server, "", 0).Ok());
+	}
+	// Loopback delivers at once; a few frames make sure of it.
+	for (int frame = 0; frame < 50; ++frame)
+	{
+		network.Value().RunFrame();
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	}
+	console.Submit("net_stats");
+	console.RunPending(Clock::now());
+	EXPECT_NE(capture.messages.find("net_stats: 6 datagrams reached the engine: 3 empty, 3 with payload (6 bytes)\n"),
+		std::string::npos)
+		<< capture.messages;
+	const std::string last = "net_stats: clients: 3 connected, 3 datagrams from them reached the engine\n";
+	EXPECT_EQ(capture.messages.substr(capture.messages.size() - std::min(capture.messages.size(), last.size())), last)
+		<< capture.messages;
+
+	console.Submit("client_disconnect 1; net_stats reset; net_stats");
+	console.RunPending(Clock::now());
+	EXPECT_NE(capture.messages.find("Client 1 disconnected\n"), std::string::npos);
+	EXPECT_NE(capture.messages.find("net_stats: clients: 2 connected, 0 datagrams from them reached the engine\n"),
+		std::string::npos)
+		<< capture.messages;
+}
+
+// What the engine answers about each slot: a networked client's and a loopback client's
+// channel give their addresses, a bot and an empty slot have none, and edicts map to their
+// indexes both ways.
+TEST(Clients, SlotsAnswerForTheirClients)
+{
+	testbed::Clients clients(3);
+	testbed::Console console;
+	clients.AddCommands(console);
+	ConsoleCapture capture;
+	console.Submit("client_connect 192.0.2.7:27005 alice; client_bot; client_connect loopback; client_connect "
+				   "127.0.0.1:9");
+	console.RunPending(Clock::now());
+	EXPECT_EQ(capture.messages,
+		"Client 1 connected: \"alice\" from 192.0.2.7:27005\n"
+		"Client 2 connected: \"bot2\", a bot\n"
+		"Client 3 connected: \"player3\" from loopback\n");
+	EXPECT_EQ(capture.warnings, "client_connect: the server is full (3 players)\n");
+	EXPECT_EQ(clients.Connected(), 3);
+	ASSERT_NE(clients.NetChannel(1), nullptr);
+	EXPECT_STREQ(clients.NetChannel(1)->GetAddress(), "192.0.2.7:27005");
+	EXPECT_FALSE(clients.NetChannel(1)->IsLoopback());
+	EXPECT_EQ(clients.NetChannel(2), nullptr);
+	ASSERT_NE(clients.NetChannel(3), nullptr);
+	EXPECT_STREQ(clients.NetChannel(3)->GetAddress(), "loopback");
+	EXPECT_TRUE(clients.NetChannel(3)->IsLoopback());
+	for (int index : {-1, 0, 4, 256})
+		EXPECT_EQ(clients.NetChannel(index), nullptr) << index;
+	for (int index = 1; index <= 3; ++index)
+		EXPECT_EQ(clients.IndexOf(clients.Edict(index)), index);
+	EXPECT_EQ(clients.Edict(4), nullptr);
+	// A pointer that is not one of its edicts is no client.
+	for (const edict_t *pOther : {static_cast<const edict_t *>(nullptr), reinterpret_cast<const edict_t *>(&clients),
+			 reinterpret_cast<const edict_t *>(reinterpret_cast<const char *>(clients.Edict(1)) + 1)})
+		EXPECT_EQ(clients.IndexOf(pOther), 0);
+	EXPECT_TRUE(clients.IsClientEndpoint(udp::MakeAddress(192, 0, 2, 7), 27005));
+	EXPECT_FALSE(clients.IsClientEndpoint(udp::MakeAddress(192, 0, 2, 7), 27006));
+
+	console.Submit("client_disconnect 1");
+	console.RunPending(Clock::now());
+	EXPECT_EQ(clients.NetChannel(1), nullptr);
+	EXPECT_FALSE(clients.IsClientEndpoint(udp::MakeAddress(192, 0, 2, 7), 27005));
+}
+
+TEST(Clients, BadCommandsSayWhat)
+{
+	testbed::Clients clients(2);
+	testbed::Console console;
+	clients.AddCommands(console);
+	const struct
+	{
+		std::string line;
+		std::string warning;
+	} cases[] = {
+		{"client_connect", "usage: client_connect ADDRESS:PORT|loopback [NAME]\n"},
+		{"client_connect a b c", "usage: client_connect ADDRESS:PORT|loopback [NAME]\n"},
+		{"client_connect 127.0.0.1",
+			"client_connect: \"127.0.0.1\" is neither ADDRESS:PORT (such as 127.0.0.5:27005) nor loopback\n"},
+		{"client_connect 127.0.0.1:0",
+			"client_connect: \"127.0.0.1:0\" is neither ADDRESS:PORT (such as 127.0.0.5:27005) nor loopback\n"},
+		{"client_connect 127.0.0.1:65536",
+			"client_connect: \"127.0.0.1:65536\" is neither ADDRESS:PORT (such as 127.0.0.5:27005) nor loopback\n"},
+		{"client_connect 300.0.0.1:5",
+			"client_connect: \"300.0.0.1:5\" is neither ADDRESS:PORT (such as 127.0.0.5:27005) nor loopback\n"},
+		{"client_connect host:5",
+			"client_connect: \"host:5\" is neither ADDRESS:PORT (such as 127.0.0.5:27005) nor loopback\n"},
+		{"client_bot a b", "usage: client_bot [NAME]\n"},
+		{"client_disconnect", "usage: client_disconnect INDEX\n"},
+		{"client_disconnect 1", "client_disconnect: no client has index \"1\"\n"},
+		{"client_disconnect 0", "client_disconnect: no client has index \"0\"\n"},
+		{"client_disconnect 3", "client_disconnect: no client has index \"3\"\n"},
+		{"client_disconnect one", "client_disconnect: no client has index \"one\"\n"},
+	};
+	for (const auto &c : cases)
+	{
+		ConsoleCapture capture;
+		console.Submit(c.line);
+		console.RunPending(Clock::now());
+		EXPECT_EQ(capture.warnings, c.warning) << c.line;
+		EXPECT_EQ(capture.messages, "") << c.line;
+	}
+	EXPECT_EQ(clients.Connected(), 0);
 }
 } // namespace

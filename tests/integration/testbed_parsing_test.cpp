@@ -26,19 +26,21 @@ TEST(CommandLine, DefaultsWithoutArguments)
 	EXPECT_EQ(parsed.Value().gameDir, ".");
 	EXPECT_EQ(parsed.Value().port, 27015);
 	EXPECT_FALSE(parsed.Value().listen);
+	EXPECT_EQ(parsed.Value().maxPlayers, 32);
 	EXPECT_FALSE(parsed.Value().fixedLocalTime);
 	EXPECT_TRUE(parsed.Value().startupCommands.empty());
 }
 
 TEST(CommandLine, OptionsAndPlusCommandsInOrder)
 {
-	const auto parsed = testbed::ParseCommandLine({"-game", "mod", "-port", "0", "-listen", "+plugin_load",
-		"addons/quenchline", "+echo", "two words", "+quit", "-localtime", "2024-03-07T21:05:02"});
+	const auto parsed = testbed::ParseCommandLine({"-game", "mod", "-port", "0", "-listen", "-maxplayers", "255",
+		"+plugin_load", "addons/quenchline", "+echo", "two words", "+quit", "-localtime", "2024-03-07T21:05:02"});
 	ASSERT_TRUE(parsed.Ok()) << parsed.ErrorMessage();
 	const Options &options = parsed.Value();
 	EXPECT_EQ(options.gameDir, "mod");
 	EXPECT_EQ(options.port, 0);
 	EXPECT_TRUE(options.listen);
+	EXPECT_EQ(options.maxPlayers, 255);
 	// Words after a +command belong to it, even ones that look like options.
 	EXPECT_EQ(options.startupCommands,
 		(std::vector<std::string>{
@@ -81,6 +83,10 @@ TEST(CommandLine, BadArgumentsSayWhat)
 		{{"-game"}, "-game needs a value"},
 		{{"-game", ""}, "-game needs a directory"},
 		{{"-frobnicate"}, "unknown option \"-frobnicate\""},
+		{{"-maxplayers", "0"}, "-maxplayers wants a number from 1 to 255, not \"0\""},
+		{{"-maxplayers", "256"}, "-maxplayers wants a number from 1 to 255, not \"256\""},
+		{{"-maxplayers", "many"}, "-maxplayers wants a number from 1 to 255, not \"many\""},
+		{{"-maxplayers"}, "-maxplayers needs a value"},
 		{{"+"}, "a lone \"+\" names no command"},
 		{{"-localtime", "2024-13-07 21:05:02"},
 			"-localtime wants \"YYYY-MM-DD HH:MM:SS\", not \"2024-13-07 21:05:02\""},

@@ -3,8 +3,11 @@
 // compiler, whose vftable and record dumps it is compared with. Each line of the class table
 // lays its class out and computes its vftables.
 #include "eiface.h"
+#include "game/server/iplayerinfo.h"
+#include "globalvars_base.h"
 #include "icvar.h"
 #include "igameevents.h"
+#include "inetchannelinfo.h"
 #include "interface.h"
 #include "iserverplugin.h"
 #include "metamod/ISmmAPI.h"

@@ -22,6 +22,20 @@ protected:
 		ASSERT_TRUE(Load());
 		SetCommandClient(-1); // the server console
 	}
+
+	// Sets a switch on, off and on again: told is what the first time on prints, and nothing
+	// more is printed after.
+	void ExpectToldOnceWhenSwitchedOn(const char *pName, const std::string &told)
+	{
+		m_Console.Clear();
+		Set(pName, "0");
+		Set(pName, "1");
+		EXPECT_EQ(m_Console.messages, told) << pName;
+		m_Console.Clear();
+		Set(pName, "0");
+		Set(pName, "2");
+		EXPECT_EQ(m_Console.messages, "") << pName;
+	}
 };
 
 TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
@@ -34,7 +48,8 @@ TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
 		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
 	}
 	EXPECT_EQ(names,
-		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel"}));
+		(std::vector<std::string>{
+			"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players"}));
 }
 
 // The items as the engine's own code takes them, knowing only the hosts' layout: found by
@@ -47,10 +62,11 @@ TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 	ASSERT_TRUE(Load());
 	EngineFactories::cvar003.pEngineList = nullptr;
 	SetCommandClient(-1);
-	const std::vector<FactsRegistry::Outcome> listed(6, FactsRegistry::Outcome::Listed);
+	const std::vector<FactsRegistry::Outcome> listed(7, FactsRegistry::Outcome::Listed);
 	EXPECT_EQ(EngineFactories::cvar003.outcomes, listed);
 	EXPECT_EQ(registry.Names(),
-		(std::vector<std::string>{"qln_kernel", "qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
+		(std::vector<std::string>{
+			"qln_players", "qln_kernel", "qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
 
 	void *pEnable = registry.Find("QLN_Enable");
 	ASSERT_NE(pEnable, nullptr);
@@ -111,7 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Items, ConsoleItemDefinition,
 		ItemCase{"qln_version", true, nullptr, "prints the version of the Quenchline plugin"},
 		ItemCase{"qln_reset", true, nullptr, "Resets the banned IP list"},
 		ItemCase{"qln_kernel", false, "0",
-			"Enables dropping empty datagrams in the system's kernel, a sample still counted (Linux only)"}),
+			"Enables dropping empty datagrams in the system's kernel, a sample still counted (Linux only)"},
+		ItemCase{"qln_players", false, "0",
+			"Enables attack mode: during a flood the kernel filter passes every datagram of a connected player (Linux "
+			"only)"}),
 	[](const testing::TestParamInfo<ItemCase> &param) { return std::string(param.param.name); });
 
 struct AccessCase
@@ -274,17 +293,26 @@ TEST_F(ConsoleItems, KernelSwitchChangesNothingWhereTheSystemHasNoKernelFilter)
 	const std::string told;
 	const std::string kernelLines = QlnKernelStatusText(0, 0, 0);
 #endif
-	m_Console.Clear();
-	Set("qln_kernel", "0");
-	Set("qln_kernel", "1");
-	EXPECT_EQ(m_Console.messages, told);
-	m_Console.Clear();
-	Set("qln_kernel", "0");
-	Set("qln_kernel", "2");
-	EXPECT_EQ(m_Console.messages, "");
+	ExpectToldOnceWhenSwitchedOn("qln_kernel", told);
 	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {0, "192.0.2.1"}, {-1}}), -1);
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         2        \n", 2) + kernelLines);
 	Set("qln_kernel", "0");
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         2        \n", 2));
+}
+
+// qln_players on Windows says once that attack mode needs the kernel filter and changes
+// nothing; on Linux setting it prints nothing. Filtering and the status stay as they were.
+TEST_F(ConsoleItems, PlayersSwitchSaysOnceWhereTheSystemHasNoKernelFilter)
+{
+#if defined(_WIN32)
+	const std::string told = "qln_players: attack mode needs the kernel filter, which this system does not offer; "
+							 "nothing changes.\n";
+#else
+	const std::string told;
+#endif
+	ExpectToldOnceWhenSwitchedOn("qln_players", told);
+	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}}), -1);
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         1        \n", 1));
+	Set("qln_players", "0");
 }
 } // namespace

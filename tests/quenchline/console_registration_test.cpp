@@ -31,7 +31,8 @@ std::vector<std::string> RegisteredNames()
 	return names;
 }
 
-ConCommandBase *const kItems[] = {&qln_kernel, &qln_enable, &qln_log, &qln_status, &qln_version, &qln_reset};
+ConCommandBase *const kItems[] = {
+	&qln_players, &qln_kernel, &qln_enable, &qln_log, &qln_status, &qln_version, &qln_reset};
 
 // Registration marks the items for the rest of the process, so the whole course runs in
 // one test: first without VEngineCvar003, then with it, then once more.
@@ -49,7 +50,8 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(g_pEngineCvar, static_cast<ICvar *>(&g_Cvar));
 	EXPECT_EQ(RegisteredNames(),
-		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel"}));
+		(std::vector<std::string>{
+			"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players"}));
 	for (ConCommandBase *pItem : kItems)
 	{
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
@@ -58,7 +60,7 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 	}
 
 	RegisterConsoleItems(Factory);
-	EXPECT_EQ(g_Cvar.registered.size(), 6u);
+	EXPECT_EQ(g_Cvar.registered.size(), 7u);
 	for (ConCommandBase *pItem : kItems)
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
 }
@@ -67,7 +69,7 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 namespace
 {
 // Runs after the course above, with every item registered: a host that dropped the items
-// while the library stayed in memory gets all six again, once, each variable back at its
+// while the library stayed in memory gets all seven again, once, each variable back at its
 // default as at a fresh load.
 TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTheDefaults)
 {
@@ -76,12 +78,14 @@ TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTh
 	qln_enable.SetValue("0");
 	qln_log.SetValue("1");
 	qln_kernel.SetValue("1");
+	qln_players.SetValue("1");
 
 	g_Cvar.DropAll();
 	NoteConsoleItemsDropped();
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(RegisteredNames(),
-		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel"}));
+		(std::vector<std::string>{
+			"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players"}));
 	for (ConCommandBase *pItem : kItems)
 	{
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
@@ -93,9 +97,10 @@ TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTh
 	EXPECT_STREQ(qln_log.GetString(), "0");
 	EXPECT_EQ(qln_log.GetInt(), 0);
 	EXPECT_STREQ(qln_kernel.GetString(), "0");
+	EXPECT_STREQ(qln_players.GetString(), "0");
 
 	RegisterConsoleItems(Factory);
-	EXPECT_EQ(g_Cvar.registered.size(), 6u);
+	EXPECT_EQ(g_Cvar.registered.size(), 7u);
 }
 
 // A host that keeps the items registered keeps them as they are, values included.

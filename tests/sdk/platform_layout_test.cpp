@@ -2,6 +2,7 @@
 // written down from the platform's facts: every slot by its raw index with the host's
 // calling convention, every field at its raw offset. Our declarations only build the
 // recording objects behind the tables and store the values the field tables read back.
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -10,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "eiface.h"
+#include "game/server/iplayerinfo.h"
+#include "globalvars_base.h"
 #include "igameevents.h"
+#include "inetchannelinfo.h"
 #include "interface.h"
 #include "iserverplugin.h"
 #include "metamod/ISmmAPI.h"
@@ -865,6 +869,11 @@ public:
 		Note("StartQueryCvarValue " + Str(pPlayer) + " " + pName);
 		return 41;
 	}
+	INetChannelInfo *SDK_THISCALL GetPlayerNetInfo(int playerIndex) override
+	{
+		Note("GetPlayerNetInfo " + std::to_string(playerIndex));
+		return static_cast<INetChannelInfo *>(kB);
+	}
 };
 
 char g_szGameDir[64];
@@ -883,6 +892,7 @@ const std::vector<SlotRow> kEngineServerSlots = {
 		{"Con_NPrintf 5 line 9"}},
 	{47, 47, [](void *p, int i) { Variadic<void, void *, const char *>::Call(p, i, kA, "x%sx", "y"); },
 		{"Con_NXPrintf " + sA + " xyx"}},
+	{20, 20, [](void *p, int i) { Note(Returned(Call<void *>(p, i, 7))); }, {"GetPlayerNetInfo 7", "-> " + sB}},
 	{52, 52, [](void *p, int i) { Note(std::to_string(Call<float>(p, i))); }, {"Time", "12.250000"}},
 	{54, 54,
 		[](void *p, int i) {
@@ -900,5 +910,167 @@ TEST(PlatformLayout, EngineServerSlotsOfEachKind)
 {
 	RecordingEngineServer engine;
 	CheckSlots(static_cast<IVEngineServer *>(&engine), kEngineServerSlots);
+}
+
+// INetChannelInfo --------------------------------------------------------------------------
+
+// Each slot notes its name and arguments and answers with a value of its own, so that a
+// neighbour's answer shows.
+class RecordingNetChannel : public INetChannelInfo
+{
+public:
+	const char *SDK_THISCALL GetName() const override { return Noted("GetName", "channel"); }
+	const char *SDK_THISCALL GetAddress() const override { return Noted("GetAddress", "192.0.2.7:27005"); }
+	float SDK_THISCALL GetTime() const override { return Noted("GetTime", 2.0f); }
+	float SDK_THISCALL GetTimeConnected() const override { return Noted("GetTimeConnected", 3.0f); }
+	int SDK_THISCALL GetBufferSize() const override { return Noted("GetBufferSize", 4); }
+	int SDK_THISCALL GetDataRate() const override { return Noted("GetDataRate", 5); }
+	bool SDK_THISCALL IsLoopback() const override { return Noted("IsLoopback", true); }
+	bool SDK_THISCALL IsTimingOut() const override { return Noted("IsTimingOut", true); }
+	bool SDK_THISCALL IsPlayback() const override { return Noted("IsPlayback", true); }
+	float SDK_THISCALL GetLatency(int flow) const override { return Noted("GetLatency", flow, 9.0f); }
+	float SDK_THISCALL GetAvgLatency(int flow) const override { return Noted("GetAvgLatency", flow, 10.0f); }
+	float SDK_THISCALL GetAvgLoss(int flow) const override { return Noted("GetAvgLoss", flow, 11.0f); }
+	float SDK_THISCALL GetAvgChoke(int flow) const override { return Noted("GetAvgChoke", flow, 12.0f); }
+	float SDK_THISCALL GetAvgData(int flow) const override { return Noted("GetAvgData", flow, 13.0f); }
+	float SDK_THISCALL GetAvgPackets(int flow) const override { return Noted("GetAvgPackets", flow, 14.0f); }
+	int SDK_THISCALL GetTotalData(int flow) const override { return Noted("GetTotalData", flow, 15); }
+	int SDK_THISCALL GetSequenceNr(int flow) const override { return Noted("GetSequenceNr", flow, 16); }
+	bool SDK_THISCALL IsValidPacket(int flow, int frame) const override
+	{
+		Note("IsValidPacket " + std::to_string(flow) + " " + std::to_string(frame));
+		return true;
+	}
+	float SDK_THISCALL GetPacketTime(int flow, int frame) const override
+	{
+		Note("GetPacketTime " + std::to_string(flow) + " " + std::to_string(frame));
+		return 18.0f;
+	}
+	int SDK_THISCALL GetPacketBytes(int flow, int frame, int group) const override
+	{
+		Note("GetPacketBytes " + std::to_string(flow) + " " + std::to_string(frame) + " " + std::to_string(group));
+		return 19;
+	}
+	bool SDK_THISCALL GetStreamProgress(int flow, int *received, int *total) const override
+	{
+		Note("GetStreamProgress " + std::to_string(flow) + " " + Str(received) + " " + Str(total));
+		return true;
+	}
+	float SDK_THISCALL GetTimeSinceLastReceived() const override { return Noted("GetTimeSinceLastReceived", 21.0f); }
+
+private:
+	template <typename T> static T Noted(const char *pName, T value)
+	{
+		Note(pName);
+		return value;
+	}
+	template <typename T> static T Noted(const char *pName, int flow, T value)
+	{
+		Note(std::string(pName) + " " + std::to_string(flow));
+		return value;
+	}
+};
+
+std::string Text(const char *p)
+{
+	return p;
+}
+
+// No destructor and no overloads: the same numbers on both ABIs, all thiscall on Windows.
+const std::vector<SlotRow> kNetChannelSlots = {
+	{0, 0, [](void *p, int i) { Note(Text(Call<const char *>(p, i))); }, {"GetName", "channel"}},
+	{1, 1, [](void *p, int i) { Note(Text(Call<const char *>(p, i))); }, {"GetAddress", "192.0.2.7:27005"}},
+	{2, 2, [](void *p, int i) { Note(std::to_string(Call<float>(p, i))); }, {"GetTime", "2.000000"}},
+	{3, 3, [](void *p, int i) { Note(std::to_string(Call<float>(p, i))); }, {"GetTimeConnected", "3.000000"}},
+	{4, 4, [](void *p, int i) { Note(Returned(Call<int>(p, i))); }, {"GetBufferSize", "-> 4"}},
+	{5, 5, [](void *p, int i) { Note(Returned(Call<int>(p, i))); }, {"GetDataRate", "-> 5"}},
+	{6, 6, [](void *p, int i) { Note(Returned(Call<bool>(p, i))); }, {"IsLoopback", "-> 1"}},
+	{7, 7, [](void *p, int i) { Note(Returned(Call<bool>(p, i))); }, {"IsTimingOut", "-> 1"}},
+	{8, 8, [](void *p, int i) { Note(Returned(Call<bool>(p, i))); }, {"IsPlayback", "-> 1"}},
+	{9, 9, [](void *p, int i) { Note(std::to_string(Call<float>(p, i, FLOW_INCOMING))); },
+		{"GetLatency 1", "9.000000"}},
+	{10, 10, [](void *p, int i) { Note(std::to_string(Call<float>(p, i, FLOW_OUTGOING))); },
+		{"GetAvgLatency 0", "10.000000"}},
+	{11, 11, [](void *p, int i) { Note(std::to_string(Call<float>(p, i, 1))); }, {"GetAvgLoss 1", "11.000000"}},
+	{12, 12, [](void *p, int i) { Note(std::to_string(Call<float>(p, i, 1))); }, {"GetAvgChoke 1", "12.000000"}},
+	{13, 13, [](void *p, int i) { Note(std::to_string(Call<float>(p, i, 0))); }, {"GetAvgData 0", "13.000000"}},
+	{14, 14, [](void *p, int i) { Note(std::to_string(Call<float>(p, i, 1))); }, {"GetAvgPackets 1", "14.000000"}},
+	{15, 15, [](void *p, int i) { Note(Returned(Call<int>(p, i, 0))); }, {"GetTotalData 0", "-> 15"}},
+	{16, 16, [](void *p, int i) { Note(Returned(Call<int>(p, i, 1))); }, {"GetSequenceNr 1", "-> 16"}},
+	{17, 17, [](void *p, int i) { Note(Returned(Call<bool>(p, i, 1, 17))); }, {"IsValidPacket 1 17", "-> 1"}},
+	{18, 18, [](void *p, int i) { Note(std::to_string(Call<float>(p, i, 0, 18))); },
+		{"GetPacketTime 0 18", "18.000000"}},
+	{19, 19, [](void *p, int i) { Note(Returned(Call<int>(p, i, 1, 19, 3))); }, {"GetPacketBytes 1 19 3", "-> 19"}},
+	{20, 20, [](void *p, int i) { Note(Returned(Call<bool>(p, i, 1, kA, kB))); },
+		{"GetStreamProgress 1 " + sA + " " + sB, "-> 1"}},
+	{21, 21, [](void *p, int i) { Note(std::to_string(Call<float>(p, i))); },
+		{"GetTimeSinceLastReceived", "21.000000"}},
+};
+
+TEST(PlatformLayout, NetChannelInfoTwentyTwoConstSlots)
+{
+	const RecordingNetChannel channel;
+	CheckSlots(const_cast<INetChannelInfo *>(static_cast<const INetChannelInfo *>(&channel)), kNetChannelSlots);
+}
+
+// IPlayerInfoManager and CGlobalVarsBase -----------------------------------------------------
+
+CGlobalVars g_GlobalVars;
+
+class RecordingPlayerInfoManager : public IPlayerInfoManager
+{
+public:
+	IPlayerInfo *SDK_THISCALL GetPlayerInfo(edict_t *pEdict) override
+	{
+		Note("GetPlayerInfo " + Str(pEdict));
+		return static_cast<IPlayerInfo *>(kA);
+	}
+	CGlobalVars *SDK_THISCALL GetGlobalVars() override
+	{
+		Note("GetGlobalVars");
+		return &g_GlobalVars;
+	}
+};
+
+const std::vector<SlotRow> kPlayerInfoManagerSlots = {
+	{0, 0, [](void *p, int i) { Note(Returned(Call<void *>(p, i, kEdict))); }, {"GetPlayerInfo " + sEdict, "-> " + sA}},
+	{1, 1, [](void *p, int i) { Note(Returned(Call<void *>(p, i))); }, {"GetGlobalVars", "-> " + Str(&g_GlobalVars)}},
+};
+
+TEST(PlatformLayout, PlayerInfoManagerTwoSlots)
+{
+	RecordingPlayerInfoManager manager;
+	CheckSlots(static_cast<IPlayerInfoManager *>(&manager), kPlayerInfoManagerSlots);
+}
+
+std::uint64_t FloatBits(float value)
+{
+	return std::bit_cast<std::uint32_t>(value);
+}
+
+TEST(PlatformLayout, GlobalVarsBaseFieldsAndTheServerGlobalsBeginWithThem)
+{
+	CGlobalVarsBase vars = {};
+	vars.realtime = 1.5f;
+	vars.framecount = 0x01020304;
+	vars.absoluteframetime = 2.5f;
+	vars.curtime = 3.5f;
+	vars.frametime = 4.5f;
+	vars.maxClients = 24;
+	vars.tickcount = 0x0A0B0C0D;
+	vars.interval_per_tick = 0.015f;
+	vars.interpolation_amount = 0.25f;
+	vars.pSaveData = static_cast<CSaveRestoreData *>(kA);
+	vars.m_bClient = true;
+	CheckFields(&vars, sizeof(vars), {44, 44, 56},
+		{{"realtime", 0, 0, 0, 4, FloatBits(1.5f)}, {"framecount", 4, 4, 4, 4, 0x01020304},
+			{"absoluteframetime", 8, 8, 8, 4, FloatBits(2.5f)}, {"curtime", 12, 12, 12, 4, FloatBits(3.5f)},
+			{"frametime", 16, 16, 16, 4, FloatBits(4.5f)}, {"maxClients", 20, 20, 20, 4, 24},
+			{"tickcount", 24, 24, 24, 4, 0x0A0B0C0D}, {"interval_per_tick", 28, 28, 28, 4, FloatBits(0.015f)},
+			{"interpolation_amount", 32, 32, 32, 4, FloatBits(0.25f)},
+			{"pSaveData", 36, 36, 40, sizeof(void *), Bits(kA)}, {"m_bClient", 40, 40, 48, 1, 1}});
+	// A module reads maxClients through the pointer GetGlobalVars returns.
+	g_GlobalVars.maxClients = 32;
+	EXPECT_EQ(reinterpret_cast<const int *>(&g_GlobalVars)[5], 32);
 }
 } // namespace

@@ -1,5 +1,5 @@
-// A substitute for the engine-server interface: answers the dedicated-server query and
-// hands out a game directory.
+// A substitute for the engine-server interface: answers the dedicated-server query, hands
+// out a game directory and the clients' net channels.
 #pragma once
 
 #include <algorithm>
@@ -32,8 +32,19 @@ public:
 		pGetDir[length] = '\0';
 	}
 
+	// The channel of slot index (1 on), or null, as netChannels holds them.
+	INetChannelInfo *SDK_THISCALL GetPlayerNetInfo(int index) override
+	{
+		netInfoIndexes.push_back(index);
+		if (index < 1 || static_cast<size_t>(index) > netChannels.size())
+			return nullptr;
+		return netChannels[static_cast<size_t>(index) - 1];
+	}
+
 	bool dedicated = true;
 	std::string gameDir;
 	bool unterminated = false;
-	std::vector<int> gameDirSizes; // the buffer size of each game-directory request
+	std::vector<int> gameDirSizes;              // the buffer size of each game-directory request
+	std::vector<INetChannelInfo *> netChannels; // slot 1's first; null for an empty slot or a bot
+	std::vector<int> netInfoIndexes;            // each slot asked for, in order
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "payload_kinds.h"
 #include "result.h"
 #include "udp_socket.h"
 
@@ -19,10 +20,13 @@ struct Options
 	int sources = 1;
 	std::uint64_t count = 0; // 0: one datagram from each source
 	int payload = 0;         // bytes per datagram; 0 sends empty datagrams
-	double rate = 20000;     // datagrams per second; 0 sends as fast as the system takes them
-	double seconds = 10;     // stops after this long even when count is not reached
-	bool quiet = false;      // no progress lines
-	bool help = false;       // --help or -h: the usage is wanted, and nothing is sent
+	Junk junk = Junk::None;  // --junk: a kind of junk instead of the payload above
+	int minLength = 0;       // --length of random junk and split headers, both included
+	int maxLength = 0;
+	double rate = 20000; // datagrams per second; 0 sends as fast as the system takes them
+	double seconds = 10; // stops after this long even when count is not reached
+	bool quiet = false;  // no progress lines
+	bool help = false;   // --help or -h: the usage is wanted, and nothing is sent
 
 	std::uint64_t Total() const { return count != 0 ? count : static_cast<std::uint64_t>(sources); }
 	std::uint32_t LastSource() const { return firstSource + static_cast<std::uint32_t>(sources - 1); }

@@ -2,6 +2,7 @@
 #include "eiface.h"
 #include "filter_receive.h"
 #include "offender_registry.h"
+#include "player_tracking.h"
 #include "platform_sockets.h"
 #include "server_plugin.h"
 #include "shield_setting.h"
@@ -51,9 +52,12 @@ void ResetRegistry()
 }
 } // namespace
 
-// Created in this order, so that the module's list runs from qln_reset back to qln_kernel.
-// qln_kernel, the sixth item, comes first so that it ends the list: the other five keep the
-// places and the order in which the engine has always been handed them.
+// Created in this order, so that the module's list runs from qln_reset back to qln_players.
+// Each item added later is created before the ones it follows, so that it ends the list: the
+// earlier items keep the places and the order in which the engine has always been handed them.
+ConVar qln_players("qln_players", "0", FCVAR_NONE,
+	"Enables attack mode: during a flood the kernel filter passes every datagram of a connected player (Linux only)",
+	PlayersSettingChanged);
 ConVar qln_kernel("qln_kernel", "0", FCVAR_NONE,
 	"Enables dropping empty datagrams in the system's kernel, a sample still counted (Linux only)",
 	KernelSettingChanged);
@@ -65,7 +69,7 @@ ConCommand qln_version("qln_version", PrintVersion, "prints the version of the Q
 ConCommand qln_reset("qln_reset", ResetRegistry, "Resets the banned IP list", FCVAR_NONE);
 
 ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT] = {
-	&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable, &qln_kernel};
+	&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable, &qln_kernel, &qln_players};
 
 bool ConsoleAccessAllowed()
 {

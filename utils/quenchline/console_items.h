@@ -1,4 +1,4 @@
-// The operator's whole interface: three switches and three commands.
+// The operator's whole interface: four switches and three commands.
 #ifndef QUENCHLINE_CONSOLE_ITEMS_H
 #define QUENCHLINE_CONSOLE_ITEMS_H
 
@@ -11,12 +11,15 @@ extern ConVar qln_log;
 // While not 0, and filtering is on, empty datagrams are dropped in the system's kernel
 // where it can (shield_setting.h).
 extern ConVar qln_kernel;
+// While not 0, the players' addresses are kept for the kernel filter's attack mode
+// (player_tracking.h).
+extern ConVar qln_players;
 extern ConCommand qln_status;
 extern ConCommand qln_version;
 extern ConCommand qln_reset;
 
-// All six, newest first, the order in which the module's list first holds them.
-const int CONSOLE_ITEM_COUNT = 6;
+// All seven, newest first, the order in which the module's list first holds them.
+const int CONSOLE_ITEM_COUNT = 7;
 extern ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT];
 
 // Whether the command client the engine last reported may run the plugin's commands:

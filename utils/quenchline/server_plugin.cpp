@@ -7,6 +7,7 @@
 #include "library_pin.h"
 #include "mathlib/mathlib.h"
 #include "offender_registry.h"
+#include "player_tracking.h"
 #include "server_plugin.h"
 #include "shield_setting.h"
 #include "tier0/dbg.h"
@@ -31,7 +32,9 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 	ConnectTier1Libraries(&interfaceFactory, 1);
 	ConnectTier2Libraries(&interfaceFactory, 1);
 
-	if (gameServerFactory(INTERFACEVERSION_PLAYERINFOMANAGER, nullptr) == nullptr)
+	g_pPlayerInfoManager =
+		static_cast<IPlayerInfoManager *>(gameServerFactory(INTERFACEVERSION_PLAYERINFOMANAGER, nullptr));
+	if (g_pPlayerInfoManager == nullptr)
 		Warning("Unable to load playerinfomanager, ignoring\n");
 
 	// All four are asked for before any answer is looked at.
@@ -52,6 +55,7 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 	MathLib_Init(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
 	RegisterConsoleItems(interfaceFactory);
 	g_OffenderRegistry.Clear();
+	RestartPlayerTracking();
 	// Last: the engine may call the filter as soon as it is in the slot. Every outcome ends
 	// with the filter in the receive path, however the link finds the slot.
 	static_cast<void>(g_FilterLink.Enable());
@@ -79,6 +83,24 @@ void CEmptyServerPlugin::GameFrame(bool)
 	g_FilterLink.NoteFrame();
 	if (g_KernelShield.TracksSockets() && g_FilterLink.IsKnownOutOfReceivePath())
 		g_KernelShield.Release();
+	TrackPlayersAtFrame();
+}
+
+void CEmptyServerPlugin::ClientActive(edict_t *)
+{
+	TrackPlayersAtActive();
+}
+
+void CEmptyServerPlugin::ClientDisconnect(edict_t *pEntity)
+{
+	TrackPlayersAtDisconnect(pEntity);
+}
+
+PLUGIN_RESULT CEmptyServerPlugin::ClientConnect(
+	bool *, edict_t *pEntity, const char *, const char *pszAddress, char *, int)
+{
+	TrackPlayersAtConnect(pEntity, pszAddress);
+	return PLUGIN_CONTINUE;
 }
 
 const char *CEmptyServerPlugin::GetPluginDescription()

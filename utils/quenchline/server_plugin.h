@@ -24,15 +24,15 @@ public:
 	// comes off.
 	void SDK_THISCALL GameFrame(bool) override;
 	void SDK_THISCALL LevelShutdown() override {}
-	void SDK_THISCALL ClientActive(edict_t *) override {}
-	void SDK_THISCALL ClientDisconnect(edict_t *) override {}
+	// The client callbacks and the frame keep the player list (player_tracking.h); each
+	// leaves the engine's call as it found it.
+	void SDK_THISCALL ClientActive(edict_t *pEntity) override;
+	void SDK_THISCALL ClientDisconnect(edict_t *pEntity) override;
 	void SDK_THISCALL ClientPutInServer(edict_t *, const char *) override {}
 	void SDK_THISCALL SetCommandClient(int index) override { m_nCommandClient = index; }
 	void SDK_THISCALL ClientSettingsChanged(edict_t *) override {}
-	PLUGIN_RESULT SDK_THISCALL ClientConnect(bool *, edict_t *, const char *, const char *, char *, int) override
-	{
-		return PLUGIN_CONTINUE;
-	}
+	PLUGIN_RESULT SDK_THISCALL ClientConnect(bool *bAllowConnect, edict_t *pEntity, const char *pszName,
+		const char *pszAddress, char *reject, int maxrejectlen) override;
 	PLUGIN_RESULT SDK_THISCALL ClientCommand(edict_t *) override { return PLUGIN_CONTINUE; }
 	PLUGIN_RESULT SDK_THISCALL NetworkIDValidated(const char *, const char *) override { return PLUGIN_CONTINUE; }
 	void SDK_THISCALL OnQueryCvarValueFinished(
