@@ -6,6 +6,7 @@
 #include "count_receive.h"
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
+#include "number_warning.h"
 #include "tier1/convar.h"
 #include "version.h"
 
@@ -40,6 +41,7 @@ void OnEnableChanged(ConVar *var, const char *pOldString)
 {
 	if (strcmp(var->GetString(), pOldString) == 0)
 		return;
+	WarnUnlessNumber(var, pOldString);
 	if (var->GetInt() == 1)
 		InstallHook();
 	else

@@ -10,6 +10,7 @@
 #include "loaded_plugin.h"
 #include "local_time_playback.h"
 #include "temp_dir.h"
+#include "tier1/convar_number.h"
 
 namespace
 {
@@ -286,5 +287,37 @@ TEST_F(ConsoleItems, KernelSwitchChangesNothingWhereTheSystemHasNoKernelFilter)
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         2        \n", 2) + kernelLines);
 	Set("qln_kernel", "0");
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         2        \n", 2));
+}
+struct NonNumberCase
+{
+	const char *item;
+	const char *text;
+	const char *warning; // exactly
+};
+
+// Each variable read by the number rule keeps the value the rule gives and says how it read
+// the text, once for each change to such a text.
+TEST_F(ConsoleItems, TextThatIsNoNumberKeepsItsValueAndGetsOneWarning)
+{
+	const NonNumberCase cases[] = {
+		{"qln_enable", "on", "qln_enable \"on\" is not a number; it reads as 0\n"},
+		{"qln_enable", "true", "qln_enable \"true\" is not a number; it reads as 0\n"},
+		{"qln_enable", "1x", "qln_enable \"1x\" is not a number; it reads as 1\n"},
+		{"qln_log", "yes", "qln_log \"yes\" is not a number; it reads as 0\n"},
+		{"qln_kernel", "on", "qln_kernel \"on\" is not a number; it reads as 0\n"},
+		{"qln_enable", "0.9", ""},
+		{"qln_log", "1", ""},
+	};
+	for (const NonNumberCase &c : cases)
+	{
+		Set(c.item, "0");
+		m_Console.Clear();
+		Set(c.item, c.text);
+		Set(c.item, c.text);
+		EXPECT_EQ(m_Console.warnings, c.warning) << c.item << " " << c.text;
+		EXPECT_EQ(static_cast<ConVar *>(Item(c.item))->GetInt(), ConVar_ReadNumber(c.text).m_nValue);
+	}
+	Set("qln_enable", "on");
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(false, "", 0));
 }
 } // namespace

@@ -2,6 +2,7 @@
 #include "eiface.h"
 #include "filter_receive.h"
 #include "kernel_filter.h"
+#include "number_warning.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
 #include "server_plugin.h"
@@ -43,6 +44,13 @@ void PrintVersion()
 	Msg("Version:" QUENCHLINE_VERSION "\n");
 }
 
+// qln_kernel's change callback: its text is read by the number rule too.
+void KernelChanged(ConVar *pVar, const char *pOldText)
+{
+	WarnUnlessNumber(pVar, pOldText);
+	KernelSettingChanged(pVar, pOldText);
+}
+
 void ResetRegistry()
 {
 	if (!ConsoleAccessAllowed())
@@ -55,10 +63,9 @@ void ResetRegistry()
 // qln_kernel, the sixth item, comes first so that it ends the list: the other five keep the
 // places and the order in which the engine has always been handed them.
 ConVar qln_kernel("qln_kernel", "0", FCVAR_NONE,
-	"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)",
-	KernelSettingChanged);
-ConVar qln_enable("qln_enable", "1", FCVAR_NONE, "Enables the Quenchline plugin");
-ConVar qln_log("qln_log", "0", FCVAR_NONE, "Enables logging of new attackers to file");
+	"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)", KernelChanged);
+ConVar qln_enable("qln_enable", "1", FCVAR_NONE, "Enables the Quenchline plugin", WarnUnlessNumber);
+ConVar qln_log("qln_log", "0", FCVAR_NONE, "Enables logging of new attackers to file", WarnUnlessNumber);
 ConCommand qln_status("qln_status", PrintStatus,
 	"Returns the status of the Quenchline plugin and prints the IP address of any blocked offenders", FCVAR_NONE);
 ConCommand qln_version("qln_version", PrintVersion, "prints the version of the Quenchline plugin", FCVAR_NONE);
