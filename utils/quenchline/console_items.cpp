@@ -1,3 +1,4 @@
+#include "attacker_log.h"
 #include "console_items.h"
 #include "eiface.h"
 #include "filter_receive.h"
@@ -56,6 +57,7 @@ void ResetRegistry()
 	if (!ConsoleAccessAllowed())
 		return;
 	g_OffenderRegistry.Clear();
+	ForgetDroppedLines();
 }
 } // namespace
 

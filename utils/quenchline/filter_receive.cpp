@@ -36,7 +36,7 @@ void RecordEmptyDatagram(const struct sockaddr *from)
 		// full or cannot be stored is new again at its next datagram, and would be logged
 		// each time.
 		else if (g_OffenderRegistry.Add(ip) >= 0 && qln_log.GetInt() != 0)
-			LogNewAttacker(ip);
+			TellIfDropped(LogNewAttacker(ip));
 	}
 	g_OffenderRegistry.CountBlockedPacket();
 }

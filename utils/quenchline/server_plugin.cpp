@@ -1,3 +1,4 @@
+#include "attacker_log.h"
 #include "console_registration.h"
 #include "eiface.h"
 #include "engine/IEngineTrace.h"
@@ -52,6 +53,7 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 	MathLib_Init(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
 	RegisterConsoleItems(interfaceFactory);
 	g_OffenderRegistry.Clear();
+	ForgetDroppedLines();
 	// Last: the engine may call the filter as soon as it is in the slot. Every outcome ends
 	// with the filter in the receive path, however the link finds the slot.
 	static_cast<void>(g_FilterLink.Enable());
