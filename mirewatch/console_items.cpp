@@ -4,11 +4,24 @@
 #include "attacker_list.h"
 #include "console_items.h"
 #include "count_receive.h"
+#include "hook_beneath.h"
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
 #include "number_warning.h"
 #include "tier1/convar.h"
 #include "version.h"
+
+namespace
+{
+// Only while another module's hook sits beneath the counter: with the counter alone, the
+// status is as it has always been.
+void PrintHookBeneath()
+{
+	char line[HOOK_BENEATH_LINE_SIZE];
+	if (g_HookLink.IsInChain() && !g_HookLink.IsKnownOutOfReceivePath() && HookBeneathLine(g_pfnSavedReceive, line))
+		g_pHostApi->ConPrint(line);
+}
+} // namespace
 
 void CreateConsoleItems()
 {
@@ -65,4 +78,5 @@ void PrintStatus()
 	if (g_HookLink.IsKnownOutOfReceivePath())
 		g_pHostApi->ConPrint("Not in the receive path: another module wrote over the counter; mire_enable 0 and then 1 "
 							 "put it back.\n");
+	PrintHookBeneath();
 }

@@ -11,6 +11,7 @@
 
 #include "awaited.h"
 #include "mirewatch_texts.h"
+#include "operator_texts.h"
 #include "quenchline_texts.h"
 #include "testbed_session.h"
 #include "testbed_texts.h"
@@ -55,8 +56,9 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 		recorded.emplace_back(SourceAddress("127.1.0.1", i), 2);
 	EXPECT_EQ(Awaited(testbed, "qln_status", "Blocked 4200 packets total."), QlnStatus(true, recorded, 4200));
 	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(0, 0, 0));
-	// Installed above quenchline, mirewatch sees only what quenchline lets through.
-	EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {}));
+	// Installed above quenchline, mirewatch sees only what quenchline lets through, and says so.
+	const std::string beneath = HookBeneathText(TestbedSession::ModuleFile("quenchline"));
+	EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {}) + beneath);
 
 	const std::vector<std::string> log = ReadLines(testbed.GameDir() / "addons" / "qln" / "log.txt");
 	ASSERT_EQ(log.size(), 2048u);
@@ -67,7 +69,8 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 	EXPECT_EQ(testbed.Run("qln_enable 0"), "");
 	testbed.Flood({"--sources", "3", "--first", "127.2.0.1", "--count", "6"});
 	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "6 datagrams")), NetStats(0, 6, 150));
-	EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {{"127.2.0.1", 2}, {"127.2.0.2", 2}, {"127.2.0.3", 2}}));
+	EXPECT_EQ(
+		testbed.Run("mire_status"), MireStatus(true, {{"127.2.0.1", 2}, {"127.2.0.2", 2}, {"127.2.0.3", 2}}) + beneath);
 	EXPECT_EQ(testbed.Run("qln_status"), QlnStatus(false, recorded, 4200));
 	EXPECT_EQ(ReadLines(testbed.GameDir() / "addons" / "qln" / "log.txt").size(), 2048u);
 	EXPECT_EQ(testbed.Quit(), 0);

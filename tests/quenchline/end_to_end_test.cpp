@@ -16,6 +16,7 @@
 
 #include "loaded_plugin.h"
 #include "local_time_playback.h"
+#include "operator_texts.h"
 #include "temp_dir.h"
 #include "without_write_override.h"
 
@@ -113,13 +114,6 @@ struct LogFailureCase
 	void (*mend)(const std::filesystem::path &logFile);
 	const char *reason; // as the warning gives it
 };
-
-// The warning for the first line dropped since the registry was last cleared.
-std::string DroppedLineWarning(const std::string &reason)
-{
-	return "Quenchline: a log line was dropped: " + reason +
-		". Lines dropped later go untold until qln_reset or the next plugin load.\n";
-}
 
 const LogFailureCase kLogFailures[] = {
 	{"FolderMissing", [](const std::filesystem::path &file) { std::filesystem::remove_all(file.parent_path()); },

@@ -2,6 +2,7 @@
 #include "console_items.h"
 #include "eiface.h"
 #include "filter_receive.h"
+#include "hook_beneath.h"
 #include "kernel_filter.h"
 #include "number_warning.h"
 #include "offender_registry.h"
@@ -12,6 +13,15 @@
 
 namespace
 {
+// Only while another module's hook sits beneath the filter: with the filter alone, the
+// status is as it has always been.
+void PrintHookBeneath()
+{
+	char line[HOOK_BENEATH_LINE_SIZE];
+	if (g_FilterLink.IsInChain() && !g_FilterLink.IsKnownOutOfReceivePath() && HookBeneathLine(g_pfnSavedReceive, line))
+		Msg("%s", line);
+}
+
 void PrintStatus()
 {
 	if (!ConsoleAccessAllowed())
@@ -35,6 +45,7 @@ void PrintStatus()
 	Msg("\nBlocked %i packets total.\n", g_OffenderRegistry.BlockedPackets());
 	if (g_FilterLink.IsKnownOutOfReceivePath())
 		Msg("Not in the receive path: another module wrote over the filter; reload the plugin to put it back.\n");
+	PrintHookBeneath();
 	PrintKernelFilterStatus();
 }
 
