@@ -13,8 +13,7 @@ bool HookBeneathLine(ReceiveHook pfnSaved, char (&pLine)[HOOK_BENEATH_LINE_SIZE]
 	pLine[0] = '\0';
 	char name[LIBRARY_NAME_SIZE];
 	name[0] = '\0';
-	if (pfnSaved == nullptr ||
-		!IsInOtherLibrary(reinterpret_cast<const void *>(pfnSaved), g_pVCR, name, sizeof(name)))
+	if (pfnSaved == nullptr || !IsInOtherLibrary(reinterpret_cast<const void *>(pfnSaved), g_pVCR, name, sizeof(name)))
 		return false;
 	if (name[0] != '\0')
 		snprintf(pLine, sizeof(pLine),

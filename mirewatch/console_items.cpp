@@ -4,17 +4,71 @@
 #include "attacker_list.h"
 #include "console_items.h"
 #include "count_receive.h"
+#include "eiface.h"
 #include "hook_beneath.h"
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
 #include "number_warning.h"
 #include "tier1/convar.h"
+#include "top_senders.h"
 #include "version.h"
 
 namespace
 {
 // Only while another module's hook sits beneath the counter: with the counter alone, the
 // status is as it has always been.
+// The engine's words for the command under way, reached through the host; null when the host
+// offers no engine server.
+IVEngineServer *EngineServer()
+{
+	CreateInterfaceFn pfnFactory = g_pHostApi->engineFactory(true);
+	if (pfnFactory == nullptr)
+		return nullptr;
+	return static_cast<IVEngineServer *>(pfnFactory(INTERFACEVERSION_VENGINESERVER, nullptr));
+}
+
+// mire_top's count: the default when the engine cannot give the words typed.
+int TopCount()
+{
+	IVEngineServer *pEngine = EngineServer();
+	if (pEngine == nullptr)
+		return TOP_SENDERS_DEFAULT;
+	const int argumentCount = pEngine->Cmd_Argc() - 1;
+	return ReadTopCount(argumentCount, argumentCount >= 1 ? pEngine->Cmd_Argv(1) : nullptr);
+}
+
+// mire_top: the list's size, the count rates and the senders with the highest counts, in at
+// most TOP_SENDERS_MAX + 3 lines whatever the list holds. One pass over the list.
+void PrintTop()
+{
+	const int wanted = TopCount();
+	char line[RATE_LINE_SIZE];
+	if (wanted == 0)
+	{
+		FormatTopUsage("mire_top", line, sizeof(line));
+		g_pHostApi->ConPrint(line);
+		return;
+	}
+	TickCountRate();
+	const size_t count = g_AttackerList.Count();
+	g_pHostApi->ConPrintf("Senders recorded: %u (at most %u)\n", static_cast<unsigned int>(count),
+		static_cast<unsigned int>(MAX_ATTACKERS));
+	FormatRateLine(g_CountRate, "Empty datagrams counted", line);
+	g_pHostApi->ConPrint(line);
+	CTopSenders top(wanted);
+	for (size_t i = 0; i < count; ++i)
+		top.Offer(i, g_AttackerList.Get(i).packets);
+	top.Sort();
+	g_pHostApi->ConPrintf("Top %d by count:\n", top.Count());
+	for (int rank = 0; rank < top.Count(); ++rank)
+	{
+		const CTopSenders::Entry &entry = top.At(rank);
+		const AttackerRecord &record = g_AttackerList.Get(entry.position);
+		g_pHostApi->ConPrintf("%3d. %d.%d.%d.%d\t%d\n", rank + 1, record.Octet(1), record.Octet(2), record.Octet(3),
+			record.Octet(4), entry.count);
+	}
+}
+
 void PrintHookBeneath()
 {
 	char line[HOOK_BENEATH_LINE_SIZE];
@@ -25,6 +79,12 @@ void PrintHookBeneath()
 
 void CreateConsoleItems()
 {
+	// Made first, so that the host is handed it last: the other three keep the order in which
+	// it has always had them.
+	new (std::nothrow) ConCommand("mire_top", PrintTop,
+		"Prints the number of recorded senders, the empty-datagram rates and the top senders by count: mire_top "
+		"[COUNT], COUNT 1 to 100, 10 when left out",
+		FCVAR_NONE);
 	new (std::nothrow)
 		ConVar("mire_version", MIREWATCH_VERSION, FCVAR_SPONLY | FCVAR_NOTIFY | FCVAR_REPLICATED, "Mirewatch Version");
 	new (std::nothrow) ConCommand("mire_status", PrintStatus, "", FCVAR_NONE);

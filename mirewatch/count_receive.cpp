@@ -2,10 +2,13 @@
 
 #include "attacker_list.h"
 #include "count_receive.h"
+#include "module_clock.h"
 
 constinit CReceiveChainLink g_HookLink(CountReceive, CheckingReceive<g_HookLink>);
 constinit const bool &g_bHookInstalled = g_HookLink.IsEnabled();
 constinit const ReceiveHook &g_pfnSavedReceive = g_HookLink.SavedReceive();
+constinit unsigned int g_nCountedDatagrams = 0;
+constinit CRateWindow g_CountRate;
 
 namespace
 {
@@ -28,7 +31,12 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 		return g_HookLink.ForwardWhileLeaving(s, buf, len, flags, from, fromlen);
 	const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 	if (result != 0)
+	{
+		if (result < 0)
+			TickCountRate();
 		return result;
+	}
+	++g_nCountedDatagrams;
 
 	// Without a sender there is nobody to count, but the engine still gets the zeros it is
 	// told of.
@@ -43,6 +51,11 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4)
 {
 	g_AttackerList.RecordDatagram(PackAddress(octet1, octet2, octet3, octet4));
+}
+
+void TickCountRate()
+{
+	g_CountRate.Tick(ModuleClockMilliseconds(), g_nCountedDatagrams);
 }
 
 void ClearAttackers()

@@ -68,6 +68,13 @@ void *Answer(const Offer *pBegin, const Offer *pEnd, const char *pName, int *pRe
 }
 } // namespace
 
+char *EngineServer::Cmd_Argv(int index)
+{
+	if (index < 0 || static_cast<size_t>(index) >= m_commandWords.size())
+		return m_noWord;
+	return m_commandWords[static_cast<size_t>(index)].data();
+}
+
 void EngineServer::GetGameDir(char *pGetDir, int maxlength)
 {
 	if (pGetDir == nullptr || maxlength <= 0)

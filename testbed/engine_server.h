@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "eiface.h"
 #include "interface.h"
@@ -18,13 +19,21 @@ public:
 	EngineServer(std::string gameDir, bool dedicated) : m_gameDir(std::move(gameDir)), m_bDedicated(dedicated) {}
 
 	bool SDK_THISCALL IsDedicatedServer() override { return m_bDedicated; }
+	// The words of the module command being run, its name first; none between commands.
+	int SDK_THISCALL Cmd_Argc() override { return static_cast<int>(m_commandWords.size()); }
+	// "" past the last word, as the engine answers.
+	char *SDK_THISCALL Cmd_Argv(int index) override;
 	void SDK_THISCALL GetGameDir(char *pGetDir, int maxlength) override;
 
 	const std::string &GameDir() const { return m_gameDir; }
+	// Set while a module's command runs, so that its handler can read what was typed.
+	void SetCommandWords(std::vector<std::string> words) { m_commandWords = std::move(words); }
 
 private:
 	std::string m_gameDir;
 	bool m_bDedicated;
+	std::vector<std::string> m_commandWords;
+	char m_noWord[1] = {'\0'};
 };
 
 // Makes the factories hand out server and cvar; both must outlive every module.

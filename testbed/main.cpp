@@ -98,7 +98,12 @@ int main(int argc, char **argv)
 	metamod.AddCommands(console);
 	network.Value().AddCommands(console);
 	AddAllocatorCommands(console);
-	console.SetFallback([&](const Command &command, bool fromPlayer) { return registry.Execute(command, fromPlayer); });
+	console.SetFallback([&](const Command &command, bool fromPlayer) {
+		server.SetCommandWords(command.argv);
+		const bool bKnown = registry.Execute(command, fromPlayer);
+		server.SetCommandWords({});
+		return bKnown;
+	});
 	console.SetCommandClientHook([&](int client) { plugins.SetCommandClient(client); });
 
 	Print(

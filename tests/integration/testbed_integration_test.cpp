@@ -203,7 +203,8 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 	EXPECT_EQ(loaded.substr(0, loaded.find("Loaded plugin 1: ")),
 		"Console command \"qln_reset" + shadowed + "Console command \"qln_version" + shadowed +
 			"Console command \"qln_status" + shadowed + "Console variable \"qln_log" + followed +
-			"Console variable \"qln_enable" + followed + "Console variable \"qln_kernel" + followed)
+			"Console variable \"qln_enable" + followed + "Console variable \"qln_kernel" + followed +
+			"Console command \"qln_top" + shadowed)
 		<< loaded;
 	EXPECT_NE(loaded.find("Loaded plugin 1: "), std::string::npos) << loaded;
 
@@ -219,7 +220,7 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 			own + "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("qln_enable"), "\"qln_enable\" = \"1\" ( def. \"1\" )\n - Enables the Quenchline plugin\n");
 	const std::string listed = testbed.Run("cvarlist qln");
-	EXPECT_NE(listed.find("\n6 console items\n"), std::string::npos) << listed;
+	EXPECT_NE(listed.find("\n7 console items\n"), std::string::npos) << listed;
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("cvarlist"), "0 console items\n");
 	EXPECT_EQ(testbed.Quit(), 0);
@@ -230,7 +231,7 @@ TEST(TestbedIntegration, MetaListsAPluginsVariablesAndCommandsByName)
 	TestbedSession testbed;
 	testbed.Run("meta load " + TestbedSession::Module("mirewatch_mm"));
 	EXPECT_EQ(testbed.Run("meta cvars 1"), "Console variables of Mirewatch: 2\n  mire_enable\n  mire_version\n");
-	EXPECT_EQ(testbed.Run("meta cmds 1"), "Console commands of Mirewatch: 1\n  mire_status\n");
+	EXPECT_EQ(testbed.Run("meta cmds 1"), "Console commands of Mirewatch: 2\n  mire_status\n  mire_top\n");
 	EXPECT_EQ(testbed.Run("meta cmds 2\nmeta cvars x"),
 		"meta cmds: no plugin has id 2 (see meta list)\nmeta cvars: \"x\" is no plugin id (see meta list)\n");
 	EXPECT_EQ(testbed.Run("meta unload 1"), "[-] Mirewatch - Disable\nPlugin 1 unloaded.\n");

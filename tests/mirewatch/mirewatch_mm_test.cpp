@@ -126,8 +126,9 @@ TEST_F(MirewatchPlugin, LoadInstallsTheHookThenRegistersItsItemsNewestFirst)
 	EXPECT_TRUE(m_Library->Load(&m_Host, error, sizeof(error)));
 	m_bLoaded = true;
 
-	EXPECT_EQ(
-		m_Host.trace, (Lines{kEnableLine, "Register mire_enable", "Register mire_status", "Register mire_version"}));
+	EXPECT_EQ(m_Host.trace,
+		(Lines{kEnableLine, "Register mire_enable", "Register mire_status", "Register mire_version",
+			"Register mire_top"}));
 	EXPECT_NE(ReadReceiveSlot(), &scripted_receive::Base);
 	EXPECT_EQ(std::string(error, sizeof(error)), std::string(sizeof(error), 'e')) << "no error text is written";
 }
@@ -146,7 +147,11 @@ TEST_F(MirewatchPlugin, ItemsHaveTheirNamesFlagsHelpAndDefaults)
 	Load();
 	const ItemCase cases[] = {{"mire_version", false, 0x2140, "Mirewatch Version", "1.0.0.0"},
 		{"mire_status", true, 0, "", nullptr},
-		{"mire_enable", false, 0, "   1 = Enable Mirewatch (default), 0 = Disable Mirewatch", "1"}};
+		{"mire_enable", false, 0, "   1 = Enable Mirewatch (default), 0 = Disable Mirewatch", "1"},
+		{"mire_top", true, 0,
+			"Prints the number of recorded senders, the empty-datagram rates and the top senders by count: mire_top "
+			"[COUNT], COUNT 1 to 100, 10 when left out",
+			nullptr}};
 	for (const ItemCase &c : cases)
 	{
 		ConCommandBase *pItem = Item(c.name);
@@ -244,9 +249,9 @@ TEST_F(MirewatchPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 	FactsRegistry registry;
 	m_Host.pEngineList = &registry;
 	Load();
-	const std::vector<FactsRegistry::Outcome> listed(3, FactsRegistry::Outcome::Listed);
+	const std::vector<FactsRegistry::Outcome> listed(4, FactsRegistry::Outcome::Listed);
 	EXPECT_EQ(m_Host.outcomes, listed);
-	EXPECT_EQ(registry.Names(), (Lines{"mire_version", "mire_status", "mire_enable"}));
+	EXPECT_EQ(registry.Names(), (Lines{"mire_top", "mire_version", "mire_status", "mire_enable"}));
 	EXPECT_STREQ(abi::GetString(registry.Find("MIRE_VERSION")), "1.0.0.0");
 
 	void *pEnable = registry.Find("mire_enable");

@@ -35,7 +35,8 @@ TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
 		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
 	}
 	EXPECT_EQ(names,
-		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel"}));
+		(std::vector<std::string>{
+			"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_top"}));
 }
 
 // The items as the engine's own code takes them, knowing only the hosts' layout: found by
@@ -48,10 +49,11 @@ TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 	ASSERT_TRUE(Load());
 	EngineFactories::cvar003.pEngineList = nullptr;
 	SetCommandClient(-1);
-	const std::vector<FactsRegistry::Outcome> listed(6, FactsRegistry::Outcome::Listed);
+	const std::vector<FactsRegistry::Outcome> listed(7, FactsRegistry::Outcome::Listed);
 	EXPECT_EQ(EngineFactories::cvar003.outcomes, listed);
 	EXPECT_EQ(registry.Names(),
-		(std::vector<std::string>{"qln_kernel", "qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
+		(std::vector<std::string>{
+			"qln_top", "qln_kernel", "qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
 
 	void *pEnable = registry.Find("QLN_Enable");
 	ASSERT_NE(pEnable, nullptr);
@@ -112,7 +114,10 @@ INSTANTIATE_TEST_SUITE_P(Items, ConsoleItemDefinition,
 		ItemCase{"qln_version", true, nullptr, "prints the version of the Quenchline plugin"},
 		ItemCase{"qln_reset", true, nullptr, "Resets the banned IP list"},
 		ItemCase{"qln_kernel", false, "0",
-			"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)"}),
+			"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)"},
+		ItemCase{"qln_top", true, nullptr,
+			"Prints the number of recorded senders, the empty-datagram rates and the top senders by count: qln_top "
+			"[COUNT], COUNT 1 to 100, 10 when left out"}),
 	[](const testing::TestParamInfo<ItemCase> &param) { return std::string(param.param.name); });
 
 struct AccessCase

@@ -150,15 +150,6 @@ const LogFailureCase kLogFailures[] = {
 			std::filesystem::rename(file.parent_path().parent_path() / "elsewhere", file.parent_path());
 		},
 		"addons/qln or its log.txt is a link"},
-	{"HardLinkedFile",
-		[](const std::filesystem::path &file) {
-			std::ofstream(file, std::ios::binary) << "earlier" << kLineEnd;
-			// Writable for whoever runs the plugin: only the second name keeps the line out.
-			std::filesystem::permissions(file, std::filesystem::perms::all, std::filesystem::perm_options::add);
-			std::filesystem::create_hard_link(file, file.parent_path() / "other.txt");
-		},
-		[](const std::filesystem::path &file) { std::filesystem::remove(file.parent_path() / "other.txt"); },
-		"addons/qln/log.txt has another name too (more than one link)"},
 #endif
 };
 

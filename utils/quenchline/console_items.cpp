@@ -7,8 +7,11 @@
 #include "number_warning.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
+#include "rate_window.h"
 #include "server_plugin.h"
+#include "swallow_rate.h"
 #include "tier0/dbg.h"
+#include "top_senders.h"
 #include "version.h"
 
 namespace
@@ -63,6 +66,39 @@ void KernelChanged(ConVar *pVar, const char *pOldText)
 	KernelSettingChanged(pVar, pOldText);
 }
 
+// qln_top: the registry's size, the swallow rates and the senders with the highest counts, in
+// at most TOP_SENDERS_MAX + 3 lines whatever the registry holds.
+void PrintTop()
+{
+	if (!ConsoleAccessAllowed())
+		return;
+	const int argumentCount = g_pEngineServer->Cmd_Argc() - 1;
+	const int wanted = ReadTopCount(argumentCount, argumentCount >= 1 ? g_pEngineServer->Cmd_Argv(1) : nullptr);
+	char line[RATE_LINE_SIZE];
+	if (wanted == 0)
+	{
+		FormatTopUsage("qln_top", line, sizeof(line));
+		Msg("%s", line);
+		return;
+	}
+	TickSwallowRate();
+	Msg("Senders recorded: %d (at most %d)\n", g_OffenderRegistry.Count(), MAX_BLOCKED_IPS);
+	FormatRateLine(g_SwallowRate, "Empty datagrams swallowed", line);
+	Msg("%s", line);
+	CTopSenders top(wanted);
+	for (int i = 0; i < g_OffenderRegistry.Count(); ++i)
+		top.Offer(static_cast<size_t>(i), g_OffenderRegistry.At(i).occurrences);
+	top.Sort();
+	Msg("Top %d by count:\n", top.Count());
+	for (int rank = 0; rank < top.Count(); ++rank)
+	{
+		const CTopSenders::Entry &entry = top.At(rank);
+		struct in_addr address;
+		address.s_addr = g_OffenderRegistry.At(static_cast<int>(entry.position)).ip;
+		Msg("%3d. %-16s %i\n", rank + 1, inet_ntoa(address), entry.count);
+	}
+}
+
 void ResetRegistry()
 {
 	if (!ConsoleAccessAllowed())
@@ -72,9 +108,13 @@ void ResetRegistry()
 }
 } // namespace
 
-// Created in this order, so that the module's list runs from qln_reset back to qln_kernel.
-// qln_kernel, the sixth item, comes first so that it ends the list: the other five keep the
-// places and the order in which the engine has always been handed them.
+// Created in this order, so that the module's list runs from qln_reset back to qln_top.
+// qln_top and qln_kernel, the items added later, come first so that they end the list: the
+// other five keep the places and the order in which the engine has always been handed them.
+ConCommand qln_top("qln_top", PrintTop,
+	"Prints the number of recorded senders, the empty-datagram rates and the top senders by count: qln_top "
+	"[COUNT], COUNT 1 to 100, 10 when left out",
+	FCVAR_NONE);
 ConVar qln_kernel("qln_kernel", "0", FCVAR_NONE,
 	"Enables dropping empty datagrams in the system's kernel, one in 16 still counted (Linux only)", KernelChanged);
 ConVar qln_enable("qln_enable", "1", FCVAR_NONE, "Enables the Quenchline plugin", WarnUnlessNumber);
@@ -85,7 +125,7 @@ ConCommand qln_version("qln_version", PrintVersion, "prints the version of the Q
 ConCommand qln_reset("qln_reset", ResetRegistry, "Resets the banned IP list", FCVAR_NONE);
 
 ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT] = {
-	&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable, &qln_kernel};
+	&qln_reset, &qln_version, &qln_status, &qln_log, &qln_enable, &qln_kernel, &qln_top};
 
 bool ConsoleAccessAllowed()
 {

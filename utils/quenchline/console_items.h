@@ -1,4 +1,4 @@
-// The operator's whole interface: three switches and three commands.
+// The operator's whole interface: three switches and four commands.
 #ifndef QUENCHLINE_CONSOLE_ITEMS_H
 #define QUENCHLINE_CONSOLE_ITEMS_H
 
@@ -14,9 +14,11 @@ extern ConVar qln_kernel;
 extern ConCommand qln_status;
 extern ConCommand qln_version;
 extern ConCommand qln_reset;
+// The registry's size, the rates and the senders with the highest counts.
+extern ConCommand qln_top;
 
-// All six, newest first, the order in which the module's list first holds them.
-const int CONSOLE_ITEM_COUNT = 6;
+// All seven, newest first, the order in which the module's list first holds them.
+const int CONSOLE_ITEM_COUNT = 7;
 extern ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT];
 
 // Whether the command client the engine last reported may run the plugin's commands:

@@ -1,0 +1,11 @@
+// A module's own clock for measuring time spans, safe on the oldest systems the modules
+// load on.
+#ifndef COMMON_MODULE_CLOCK_H
+#define COMMON_MODULE_CLOCK_H
+
+// Milliseconds since a fixed point in the past, steady and wrapping round modulo 2^32 (every
+// 49.7 days): only differences between two readings mean anything. One implementation per
+// platform.
+unsigned int ModuleClockMilliseconds();
+
+#endif // COMMON_MODULE_CLOCK_H
