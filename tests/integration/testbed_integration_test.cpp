@@ -76,6 +76,38 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 
+// The short view, as an operator types it: the count after the command's name reaches the
+// module through the engine, and the swallowed and counted datagrams show in the rates.
+TEST(TestbedIntegration, TopCommandsTakeTheirCountFromTheConsoleAndShowTheRates)
+{
+	TestbedSession testbed;
+	testbed.Run("plugin_load " + TestbedSession::Module("quenchline"));
+	testbed.Flood({"--sources", "3", "--first", "127.7.0.1", "--count", "9"});
+	Awaited(testbed, "qln_status", "Blocked 9 packets total.");
+	testbed.Run("wait 1100");
+	const std::string top = testbed.Run("qln_top 2");
+	const std::regex shape(
+		"Senders recorded: 3 \\(at most 2048\\)\n"
+		"Empty datagrams swallowed a second: [0-9]+ over the last second, [0-9]+ on average over the "
+		"last [0-9]+ seconds?\n"
+		"Top 2 by count:\n"
+		"  1\\. 127\\.7\\.0\\.1        3\n"
+		"  2\\. 127\\.7\\.0\\.2        3\n");
+	EXPECT_TRUE(std::regex_match(top, shape)) << top;
+	EXPECT_EQ(
+		testbed.Run("qln_top 0"), "usage: qln_top [COUNT] (COUNT a whole number from 1 to 100, 10 when left out)\n");
+
+	testbed.Run("plugin_unload 0\nmeta load " + TestbedSession::Module("mirewatch_mm"));
+	testbed.Flood({"--sources", "2", "--first", "127.7.1.1", "--count", "4"});
+	Awaited(testbed, "mire_status", "127.7.1.2\t|\t2");
+	const std::string mireTop = testbed.Run("mire_top");
+	EXPECT_NE(mireTop.find("Senders recorded: 2 (at most 1048576)\n"), std::string::npos) << mireTop;
+	EXPECT_NE(mireTop.find("Top 2 by count:\n  1. 127.7.1.1\t2\n  2. 127.7.1.2\t2\n"), std::string::npos) << mireTop;
+	EXPECT_EQ(testbed.Run("mire_top many"),
+		"usage: mire_top [COUNT] (COUNT a whole number from 1 to 100, 10 when left out)\n");
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
 TEST(TestbedIntegration, WithoutModulesEmptyDatagramsReachTheEngine)
 {
 	TestbedSession testbed;

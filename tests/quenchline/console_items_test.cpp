@@ -9,6 +9,7 @@
 #include "facts_registry.h"
 #include "loaded_plugin.h"
 #include "local_time_playback.h"
+#include "operator_texts.h"
 #include "temp_dir.h"
 #include "tier1/convar_number.h"
 
@@ -324,5 +325,47 @@ TEST_F(ConsoleItems, TextThatIsNoNumberKeepsItsValueAndGetsOneWarning)
 	}
 	Set("qln_enable", "on");
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(false, "", 0));
+}
+struct TopCase
+{
+	std::vector<std::string> words; // as typed, the command's name first
+	std::string printed;
+};
+
+// The senders with the highest counts first, as many as asked for; a count that is not one
+// whole number from 1 to 100 gets the usage line and nothing else.
+TEST_F(ConsoleItems, TopListsTheSendersWithTheHighestCountsFirst)
+{
+	ReceiveThroughSlot({{0, "10.0.0.1"}, {0, "203.0.113.45"}, {0, "10.0.0.1"}, {0, "192.0.2.200"}, {0, "10.0.0.1"},
+		{0, "203.0.113.45"}, {0, "198.51.100.9"}, {-1}});
+	const std::string head = "Senders recorded: 4 (at most 2048)\n";
+	const std::string rows = QlnTopRow(1, "10.0.0.1", 3) + QlnTopRow(2, "203.0.113.45", 2) +
+		QlnTopRow(3, "192.0.2.200", 1) + QlnTopRow(4, "198.51.100.9", 1);
+	const TopCase cases[] = {
+		{{"qln_top"}, TopHeadText("Empty datagrams swallowed", 4, 2048, 4) + rows},
+		{{"qln_top", "2"},
+			TopHeadText("Empty datagrams swallowed", 4, 2048, 2) + QlnTopRow(1, "10.0.0.1", 3) +
+				QlnTopRow(2, "203.0.113.45", 2)},
+		{{"qln_top", "100"}, TopHeadText("Empty datagrams swallowed", 4, 2048, 4) + rows},
+		{{"qln_top", "0"}, TopUsageText("qln_top")},
+		{{"qln_top", "101"}, TopUsageText("qln_top")},
+		{{"qln_top", "ten"}, TopUsageText("qln_top")},
+		{{"qln_top", "1", "2"}, TopUsageText("qln_top")},
+	};
+	for (const TopCase &c : cases)
+	{
+		EngineFactories::engineServer.commandWords = c.words;
+		EXPECT_EQ(Run("qln_top"), c.printed) << c.words.size();
+	}
+	// Refused by the access rule, it prints nothing.
+	EngineFactories::engineServer.commandWords = {"qln_top"};
+	SetCommandClient(3);
+	EXPECT_EQ(Run("qln_top"), "");
+}
+
+TEST_F(ConsoleItems, TopOfAnEmptyRegistryHasNoRows)
+{
+	EngineFactories::engineServer.commandWords = {"qln_top"};
+	EXPECT_EQ(Run("qln_top"), TopHeadText("Empty datagrams swallowed", 0, 2048, 0));
 }
 } // namespace
