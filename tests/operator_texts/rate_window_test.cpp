@@ -23,7 +23,7 @@ struct TickCase
 struct RateCase
 {
 	const char *label;
-	unsigned int startMs; // the clock's reading at the first tick
+	unsigned int startMs;        // the clock's reading at the first tick
 	std::vector<TickCase> ticks; // after the first, ms counted from startMs
 	std::string line;
 };
@@ -33,7 +33,8 @@ struct RateCase
 TEST(RateWindow, GivesTheRiseOverTheLastSecondAndTheAverageOverTheSecondsItKnows)
 {
 	const RateCase cases[] = {
-		{"NoWholeSecondYet", 5000, {{0, 0}, {999, 40}}, "Counted a second: not measured yet (it takes a whole second)\n"},
+		{"NoWholeSecondYet", 5000, {{0, 0}, {999, 40}},
+			"Counted a second: not measured yet (it takes a whole second)\n"},
 		{"OneSecond", 5000, {{0, 0}, {500, 30}, {1000, 50}},
 			"Counted a second: 30 over the last second, 30 on average over the last 1 second\n"},
 		{"TwoSeconds", 5000, {{0, 0}, {999, 10}, {1000, 11}, {1999, 31}, {2000, 32}},

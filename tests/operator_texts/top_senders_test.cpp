@@ -85,8 +85,8 @@ struct CountCase
 TEST(TopSenders, CountIsOneWholeNumberFromOneToTheMost)
 {
 	const CountCase cases[] = {{0, nullptr, 10}, {1, "1", 1}, {1, "25", 25}, {1, "100", 100}, {1, "007", 7},
-		{1, "0", 0}, {1, "101", 0}, {1, "1000", 0}, {1, "-5", 0}, {1, "+5", 0}, {1, "5x", 0}, {1, "abc", 0},
-		{1, "", 0}, {1, "2.5", 0}, {1, "99999999999", 0}, {2, "5", 0}, {1, nullptr, 0}};
+		{1, "0", 0}, {1, "101", 0}, {1, "1000", 0}, {1, "-5", 0}, {1, "+5", 0}, {1, "5x", 0}, {1, "abc", 0}, {1, "", 0},
+		{1, "2.5", 0}, {1, "99999999999", 0}, {2, "5", 0}, {1, nullptr, 0}};
 	for (const CountCase &c : cases)
 		EXPECT_EQ(ReadTopCount(c.argumentCount, c.argument), c.count)
 			<< c.argumentCount << " " << (c.argument != nullptr ? c.argument : "(null)");
