@@ -15,8 +15,6 @@
 
 namespace
 {
-// Only while another module's hook sits beneath the counter: with the counter alone, the
-// status is as it has always been.
 // The engine's words for the command under way, reached through the host; null when the host
 // offers no engine server.
 IVEngineServer *EngineServer()
@@ -69,6 +67,8 @@ void PrintTop()
 	}
 }
 
+// Only while another module's hook sits beneath the counter: with the counter alone, the
+// status is as it has always been.
 void PrintHookBeneath()
 {
 	char line[HOOK_BENEATH_LINE_SIZE];

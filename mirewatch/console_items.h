@@ -1,6 +1,6 @@
 // Everything of mirewatch_mm that the console sees: the items mire_version, mire_status,
-// mire_enable and mire_top with what they do, and switching the hook with its message. All its text goes
-// out through the host (g_pHostApi).
+// mire_enable and mire_top with what they do, and switching the hook with its message. All
+// its text goes out through the host (g_pHostApi).
 #ifndef MIREWATCH_CONSOLE_ITEMS_H
 #define MIREWATCH_CONSOLE_ITEMS_H
 

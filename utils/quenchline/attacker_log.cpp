@@ -92,6 +92,7 @@ bool LogFolderParent(char (&path)[LOG_PATH_SIZE])
 	UsePlatformSeparators(path);
 	return true;
 }
+
 // A line has been dropped since the registry was last cleared, and the operator was told.
 bool g_bDroppedLineTold = false;
 

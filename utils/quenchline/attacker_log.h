@@ -5,11 +5,11 @@
 
 #include "log_file.h"
 
-// Appends "[MM/DD/YY hh:mm:ss AM] Blocked a.b.c.d." with the local time, in one write. The
-// folder is never created. The line is dropped, without a word, without it, without a local
-// time in range, when the game directory fills its buffer (it may have been cut), and when
-// the folder or log.txt is anything log_file.h does not open; a line cut short is taken off
-// again. Returns what became of the line.
+// Appends "[MM/DD/YY hh:mm:ss AM] Blocked a.b.c.d." with the local time, in one write, and
+// returns what became of the line; it prints nothing itself. The folder is never created.
+// The line is dropped without it, without a local time in range, when the game directory
+// fills its buffer (it may have been cut), and when the folder or log.txt is anything
+// log_file.h does not open; a line cut short is taken off again.
 LogLineResult LogNewAttacker(unsigned int ip);
 
 // The operator hears of the first line dropped in a registry's lifetime, from one Clear of
