@@ -4,8 +4,8 @@
 #define COMMON_MODULE_CLOCK_H
 
 // Milliseconds since a fixed point in the past, steady and wrapping round modulo 2^32 (every
-// 49.7 days): only differences between two readings mean anything. One implementation per
-// platform.
+// 49.7 days): only differences between two readings mean anything. Leaves the system's
+// error code as it was. One implementation per platform.
 unsigned int ModuleClockMilliseconds();
 
 #endif // COMMON_MODULE_CLOCK_H

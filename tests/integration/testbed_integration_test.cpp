@@ -77,22 +77,24 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 }
 
 // The short view, as an operator types it: the count after the command's name reaches the
-// module through the engine, and the swallowed and counted datagrams show in the rates.
+// module through the engine, and the swallowed and counted datagrams show in the rates, also
+// while the plugin is paused (when the engine calls no GameFrame of it).
 TEST(TestbedIntegration, TopCommandsTakeTheirCountFromTheConsoleAndShowTheRates)
 {
 	TestbedSession testbed;
-	testbed.Run("plugin_load " + TestbedSession::Module("quenchline"));
-	testbed.Flood({"--sources", "3", "--first", "127.7.0.1", "--count", "9"});
-	Awaited(testbed, "qln_status", "Blocked 9 packets total.");
-	testbed.Run("wait 1100");
+	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nplugin_pause 0");
+	testbed.Flood({"--sources", "3", "--first", "127.7.0.1", "--count", "300"});
+	Awaited(testbed, "qln_status", "Blocked 300 packets total.");
+	// Past the start of a second after the flood, which the rates then hold.
+	testbed.Run("wait 2100");
 	const std::string top = testbed.Run("qln_top 2");
 	const std::regex shape(
 		"Senders recorded: 3 \\(at most 2048\\)\n"
-		"Empty datagrams swallowed a second: [0-9]+ over the last second, [0-9]+ on average over the "
-		"last [0-9]+ seconds?\n"
+		"Empty datagrams swallowed a second: [0-9]+ over the last second, [1-9][0-9]* on average over the "
+		"last [0-9]+ seconds\n"
 		"Top 2 by count:\n"
-		"  1\\. 127\\.7\\.0\\.1        3\n"
-		"  2\\. 127\\.7\\.0\\.2        3\n");
+		"  1\\. 127\\.7\\.0\\.1        100\n"
+		"  2\\. 127\\.7\\.0\\.2        100\n");
 	EXPECT_TRUE(std::regex_match(top, shape)) << top;
 	EXPECT_EQ(
 		testbed.Run("qln_top 0"), "usage: qln_top [COUNT] (COUNT a whole number from 1 to 100, 10 when left out)\n");

@@ -6,6 +6,7 @@
 #include "kernel_filter.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
+#include "swallow_rate.h"
 
 constinit CReceiveChainLink g_FilterLink(FilterReceive, CheckingReceive<g_FilterLink>);
 constinit const ReceiveHook &g_pfnSavedReceive = g_FilterLink.SavedReceive();
@@ -21,6 +22,16 @@ unsigned int SenderAddress(const struct sockaddr *from)
 	unsigned int ip;
 	memcpy(&ip, SenderAddressBytes(from), SENDER_ADDRESS_SIZE);
 	return ip;
+}
+
+// The engine's receive loop ends with the negative result the filter hands it: the budget
+// starts afresh, and the swallowed total is sampled for qln_top, once a loop. Sampled here
+// rather than each frame, since the engine stops calling a paused plugin's GameFrame while
+// the filter goes on swallowing.
+void EndReceiveLoop()
+{
+	g_nSwallowedInReceiveLoop = 0;
+	TickSwallowRate();
 }
 
 void RecordEmptyDatagram(const struct sockaddr *from)
@@ -66,14 +77,17 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 		// to have nothing waiting, the engine ends its receive loop and runs its frame.
 		if (swallowed >= MAX_SWALLOWED_PER_CALL)
 		{
-			g_nSwallowedInReceiveLoop = 0;
+			EndReceiveLoop();
 			SetLastSocketError(SOCKET_ERROR_WOULD_BLOCK);
 			return -1;
 		}
 		const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 		if (result != 0)
 		{
-			g_nSwallowedInReceiveLoop = result < 0 ? 0 : swallowed;
+			if (result < 0)
+				EndReceiveLoop();
+			else
+				g_nSwallowedInReceiveLoop = swallowed;
 			return result;
 		}
 		++swallowed;

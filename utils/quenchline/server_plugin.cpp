@@ -10,7 +10,6 @@
 #include "mathlib/mathlib.h"
 #include "offender_registry.h"
 #include "server_plugin.h"
-#include "swallow_rate.h"
 #include "tier0/dbg.h"
 #include "tier1/tier1.h"
 #include "tier1/tier2.h"
@@ -79,7 +78,6 @@ void CEmptyServerPlugin::Unload()
 
 void CEmptyServerPlugin::GameFrame(bool)
 {
-	TickSwallowRate();
 	if (g_bKernelFilterAttached && g_FilterLink.IsKnownOutOfReceivePath())
 		DetachKernelFilters();
 }

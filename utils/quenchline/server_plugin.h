@@ -19,9 +19,8 @@ public:
 	const char *SDK_THISCALL GetPluginDescription() override;
 	void SDK_THISCALL LevelInit(const char *) override {}
 	void SDK_THISCALL ServerActivate(edict_t *, int, int) override {}
-	// Samples the swallowed total for qln_top's rates. Cut out of the receive path by another
-	// module, the filter's receive function is reached no more: each frame also looks whether
-	// a kernel filter must come off for that.
+	// Cut out of the receive path by another module, the filter's receive function is reached
+	// no more: each frame looks whether a kernel filter must come off for that.
 	void SDK_THISCALL GameFrame(bool) override;
 	void SDK_THISCALL LevelShutdown() override {}
 	void SDK_THISCALL ClientActive(edict_t *) override {}
