@@ -30,6 +30,8 @@ protected:
 	{
 		GiveBackReceiveSlot(scripted_receive::Base);
 		Play({});
+		// No item of an earlier test's copy of the library, which has left memory since.
+		EngineFactories::Reset();
 		std::string error;
 		m_Quenchline = QuenchlineLibrary::Open(error);
 		ASSERT_TRUE(m_Quenchline) << error;
