@@ -122,6 +122,7 @@ public:
 	static unsigned int SampleOn(int s);
 
 private:
+	void FinishReceiveLoop(int s);
 	ShieldSocket *Find(int s);
 	ShieldSocket *Remember(int s);
 	void Forget(ShieldSocket *pEntry);

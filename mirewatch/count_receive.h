@@ -4,6 +4,7 @@
 #ifndef MIREWATCH_COUNT_RECEIVE_H
 #define MIREWATCH_COUNT_RECEIVE_H
 
+#include "rate_window.h"
 #include "receive_chain_link.h"
 
 // What the engine is told in place of 0 for an empty datagram, with as many zero bytes in
@@ -31,5 +32,12 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4);
 
 void ClearAttackers();
+
+// Empty datagrams CountReceive has counted since the module was loaded into memory, wrapping
+// round modulo 2^32, and how fast that total rose: sampled when the saved function reports
+// nothing waiting, once for each receive loop of the engine, and before mire_top reads it.
+extern unsigned int g_nCountedDatagrams;
+extern CRateWindow g_CountRate;
+void TickCountRate();
 
 #endif // MIREWATCH_COUNT_RECEIVE_H

@@ -1,3 +1,4 @@
+#include "attacker_log.h"
 #include "console_registration.h"
 #include "eiface.h"
 #include "engine/IEngineTrace.h"
@@ -56,6 +57,7 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 	RegisterConsoleItems(interfaceFactory);
 	g_OffenderRegistry.Clear();
 	RestartPlayerTracking();
+	ForgetDroppedLines();
 	// Last: the engine may call the filter as soon as it is in the slot. Every outcome ends
 	// with the filter in the receive path, however the link finds the slot.
 	static_cast<void>(g_FilterLink.Enable());
