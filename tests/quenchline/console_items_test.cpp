@@ -50,8 +50,8 @@ TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
 		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
 	}
 	EXPECT_EQ(names,
-		(std::vector<std::string>{
-			"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players", "qln_top"}));
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel",
+			"qln_players", "qln_top"}));
 }
 
 // The items as the engine's own code takes them, knowing only the hosts' layout: found by
@@ -67,8 +67,8 @@ TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 	const std::vector<FactsRegistry::Outcome> listed(8, FactsRegistry::Outcome::Listed);
 	EXPECT_EQ(EngineFactories::cvar003.outcomes, listed);
 	EXPECT_EQ(registry.Names(),
-		(std::vector<std::string>{
-			"qln_top", "qln_players", "qln_kernel", "qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
+		(std::vector<std::string>{"qln_top", "qln_players", "qln_kernel", "qln_enable", "qln_log", "qln_status",
+			"qln_version", "qln_reset"}));
 
 	void *pEnable = registry.Find("QLN_Enable");
 	ASSERT_NE(pEnable, nullptr);

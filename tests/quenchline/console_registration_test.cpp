@@ -50,8 +50,8 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(g_pEngineCvar, static_cast<ICvar *>(&g_Cvar));
 	EXPECT_EQ(RegisteredNames(),
-		(std::vector<std::string>{
-			"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players", "qln_top"}));
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel",
+			"qln_players", "qln_top"}));
 	for (ConCommandBase *pItem : kItems)
 	{
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
@@ -84,8 +84,8 @@ TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTh
 	NoteConsoleItemsDropped();
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(RegisteredNames(),
-		(std::vector<std::string>{
-			"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players", "qln_top"}));
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel",
+			"qln_players", "qln_top"}));
 	for (ConCommandBase *pItem : kItems)
 	{
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
