@@ -1,4 +1,4 @@
-// The modules' counters go up by one with no bound: past the largest int they carry on from
+// The modules' counters go up with no bound: past the largest int they carry on from
 // the smallest, modulo 2^32.
 #ifndef COMMON_WRAPPING_COUNTER_H
 #define COMMON_WRAPPING_COUNTER_H
@@ -7,6 +7,12 @@
 inline int IncrementWrapping(int value)
 {
 	return static_cast<int>(static_cast<unsigned int>(value) + 1u);
+}
+
+// A rise of `amount` at once, wrapping in the same way.
+inline int AddWrapping(int value, unsigned int amount)
+{
+	return static_cast<int>(static_cast<unsigned int>(value) + amount);
 }
 
 #endif // COMMON_WRAPPING_COUNTER_H

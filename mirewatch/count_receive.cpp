@@ -42,7 +42,7 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4)
 {
-	g_AttackerList.RecordDatagram(PackAddress(octet1, octet2, octet3, octet4));
+	g_AttackerList.RecordDatagram(PackAddress(octet1, octet2, octet3, octet4), 1);
 }
 
 void ClearAttackers()
