@@ -38,7 +38,7 @@ void Place(AttackerRecord *pSlots, uint32_t mask, uint32_t hash, const AttackerR
 
 AttackerList::AttackerList()
 	: m_Tables(), m_pChunks(), m_ZeroRecord(), m_bHoldsZero(false), m_nCount(0), m_nUnrecorded(0), m_nMoved(0),
-	  m_nSeed(MakeSeed(this)), m_bPrefetch(ProcessorCanPrefetch()), m_Waiting(), m_nWaiting(0), m_nOldest(0)
+	  m_nSeed(MakeSeed(this)), m_bPrefetch(ProcessorCanPrefetch()), m_Waiting(), m_nWaiting(0), m_nNext(0)
 {
 }
 
@@ -83,44 +83,45 @@ const AttackerRecord &AttackerList::Get(size_t index)
 
 void AttackerList::RecordDatagram(uint32_t address, unsigned int weight)
 {
+	// Once the ring is full, the place of the next one holds the oldest.
+	Waiting &datagram = m_Waiting[m_nNext];
 	if (m_nWaiting == kWaiting)
-	{
-		Count(m_Waiting[m_nOldest]);
-		m_nOldest = (m_nOldest + 1) % kWaiting;
-		--m_nWaiting;
-	}
+		Count(datagram);
+	else
+		++m_nWaiting;
 	// The newest one's table head came in meanwhile: now its slot, in time for its turn.
-	if (m_bPrefetch && m_nWaiting != 0)
+	if (m_bPrefetch && m_nWaiting > 1)
 	{
-		const Waiting &newest = m_Waiting[(m_nOldest + m_nWaiting - 1) % kWaiting];
+		const Waiting &newest = m_Waiting[(m_nNext - 1) % kWaiting];
 		const Table &table = TableOf(newest.hash);
 		if (table.pSlots != nullptr)
 			PrefetchForRead(&table.pSlots[newest.hash & table.nMask]);
 	}
-	Waiting &datagram = m_Waiting[(m_nOldest + m_nWaiting) % kWaiting];
-	++m_nWaiting;
 	datagram.address = address;
 	datagram.hash = Hash(address);
 	datagram.weight = weight;
+	m_nNext = (m_nNext + 1) % kWaiting;
 	if (m_bPrefetch)
 		PrefetchForRead(&TableOf(datagram.hash));
 }
 
 void AttackerList::CountWaiting()
 {
-	for (size_t i = 0; i < m_nWaiting; ++i)
-		Count(m_Waiting[(m_nOldest + i) % kWaiting]);
+	for (size_t i = m_nWaiting; i != 0; --i)
+		Count(m_Waiting[(m_nNext - i) % kWaiting]);
 	m_nWaiting = 0;
-	m_nOldest = 0;
 }
 
-void AttackerList::Count(const Waiting &datagram)
+inline void AttackerList::Count(const Waiting &datagram)
 {
 	if (AttackerRecord *pRecord = Lookup(datagram.address, datagram.hash))
-	{
 		pRecord->packets = AddWrapping(pRecord->packets, datagram.weight);
-		return;
-	}
+	else
+		CountNew(datagram);
+}
+
+void AttackerList::CountNew(const Waiting &datagram)
+{
 	if (!Insert(datagram.address, datagram.hash, AddWrapping(0, datagram.weight)))
 		m_nUnrecorded = AddWrapping(m_nUnrecorded, datagram.weight);
 }
@@ -184,7 +185,6 @@ void AttackerList::Clear()
 {
 	// Datagrams still waiting came before the clear: they go with the rest.
 	m_nWaiting = 0;
-	m_nOldest = 0;
 	for (Table &table : m_Tables)
 	{
 		if (table.pSlots != nullptr)

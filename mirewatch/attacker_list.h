@@ -104,6 +104,8 @@ private:
 	}
 	void CountWaiting();
 	void Count(const Waiting &datagram);
+	// A datagram from a sender with no record yet.
+	void CountNew(const Waiting &datagram);
 	AttackerRecord *Lookup(uint32_t address, uint32_t hash);
 	// Appends a record with `packets` for a sender that has none yet. Returns false, and
 	// changes nothing, when the list is full or its storage cannot grow.
@@ -122,10 +124,10 @@ private:
 	size_t m_nMoved; // records re-placed so far from a table that grew into its successor
 	uint32_t m_nSeed;
 	bool m_bPrefetch; // the processor can prefetch (ProcessorCanPrefetch)
-	// Datagrams not counted yet: a ring, m_nWaiting of them from m_nOldest on.
+	// Datagrams not counted yet: a ring, the newest m_nWaiting of them before m_nNext.
 	Waiting m_Waiting[kWaiting];
 	size_t m_nWaiting;
-	size_t m_nOldest;
+	size_t m_nNext;
 };
 
 extern AttackerList g_AttackerList;

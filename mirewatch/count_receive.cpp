@@ -16,9 +16,14 @@ int ReportEmptyDatagram(char *buf, int len)
 {
 	if (buf == nullptr || len <= 0)
 		return 0;
-	const int reported = len < EMPTY_DATAGRAM_RESULT ? len : EMPTY_DATAGRAM_RESULT;
-	memset(buf, 0, size_t(reported));
-	return reported;
+	// The engine's buffer is far longer: a clear of a fixed size is a few stores.
+	if (len >= EMPTY_DATAGRAM_RESULT)
+	{
+		memset(buf, 0, EMPTY_DATAGRAM_RESULT);
+		return EMPTY_DATAGRAM_RESULT;
+	}
+	memset(buf, 0, size_t(len));
+	return len;
 }
 } // namespace
 
