@@ -20,9 +20,14 @@ int ReportEmptyDatagram(char *buf, int len)
 {
 	if (buf == nullptr || len <= 0)
 		return 0;
-	const int reported = len < EMPTY_DATAGRAM_RESULT ? len : EMPTY_DATAGRAM_RESULT;
-	memset(buf, 0, size_t(reported));
-	return reported;
+	// The engine's buffer is far longer: a clear of a fixed size is a few stores.
+	if (len >= EMPTY_DATAGRAM_RESULT)
+	{
+		memset(buf, 0, EMPTY_DATAGRAM_RESULT);
+		return EMPTY_DATAGRAM_RESULT;
+	}
+	memset(buf, 0, size_t(len));
+	return len;
 }
 } // namespace
 
@@ -62,7 +67,7 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4)
 {
-	g_AttackerList.RecordDatagram(PackAddress(octet1, octet2, octet3, octet4));
+	g_AttackerList.RecordDatagram(PackAddress(octet1, octet2, octet3, octet4), 1);
 }
 
 void TickCountRate()
