@@ -62,8 +62,7 @@ void CEmptyServerPlugin::Unload()
 {
 	// No shield program of the module's may outlive it on a socket.
 	g_KernelShield.Release();
-	// Every outcome lets the library go: unkept, it takes the slot back, hooks above and all
-	// (receive_chain_link.h).
+	// Every outcome lets the library go: unkept, the slot goes back, hooks above and all (receive_chain_link.h).
 	static_cast<void>(g_FilterLink.PrepareUnload(QUENCHLINE_NAME, UNKEPT_LIBRARY_TAKES_SLOT_BACK));
 	// A pinned library outlives every unload, while the host drops its items each time.
 	if (IsOwnLibraryPinned())
