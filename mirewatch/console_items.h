@@ -12,12 +12,9 @@ class ConVar;
 // list's size, the rates of counted empty datagrams and the senders with the highest counts.
 void CreateConsoleItems();
 
-// The only way to switch counting; each prints its message only when it switches. InstallHook
-// takes the slot over, or, while CountReceive is still in the chain and the hook above still
-// calls it, makes it count again where it stands: taking the slot again would make it call
-// itself; where that is not known, it finds out over the next receives. RemoveHook gives the
-// slot back, or leaves CountReceive in the chain, forwarding only, while another hook sits
-// above it; either way the shield programs the counter attached come off.
+// The only way to switch counting: they enable and disable CountReceive's link
+// (receive_chain_link.h), and each prints its message only when it switches. RemoveHook also
+// takes the shield programs the counter attached off.
 void InstallHook();
 void RemoveHook();
 

@@ -11,12 +11,10 @@
 // its buffer (fewer in a shorter buffer).
 const int EMPTY_DATAGRAM_RESULT = 25;
 
-// CountReceive's link in the receive chain (receive_chain_link.h). Removed while another
-// hook sits above, CountReceive stays in the chain, only forwarding to the saved function,
-// until a receive or the plugin's unload finds it in the slot.
+// CountReceive's link in the receive chain (receive_chain_link.h): InstallHook enables it,
+// RemoveHook disables it, the plugin's unload decides on the library.
 extern CReceiveChainLink g_HookLink;
-// Switched on: InstallHook has acted and RemoveHook has not since. CountReceive counts then,
-// once a check beneath another hook (at most CHECK_RECEIVES receives) is over. The link's own.
+// InstallHook has acted and RemoveHook has not since (the link's IsEnabled). The link's own.
 extern const bool &g_bHookInstalled;
 // The function that held the slot when InstallHook last put CountReceive there. The link's own.
 extern const ReceiveHook &g_pfnSavedReceive;

@@ -18,10 +18,10 @@ const int LOG_PATH_SIZE = 512;
 // One array, so that a pointer into it can be measured against its start.
 const char LOG_DIR[] = QUENCHLINE_LOG_DIR;
 const char LOG_FILE_NAME[] = "log.txt";
-// Larger than the longest line, "[12/31/99 12:59:59 PM] Blocked 255.255.255.255.\n" (49
-// bytes).
+// Larger than the longest line, "[12/31/99 12:59:59 PM] Blocked 255.255.255.255.\n" (48
+// bytes, 49 with its zero).
 const int LINE_SIZE = 64;
-// The stream's own buffer: over twice the longest line with a carriage return (50 bytes).
+// The stream's own buffer: over twice the longest line with a carriage return (49 bytes).
 const int LOG_BUFFER_SIZE = 128;
 
 // True when every field the line prints lies in its range, so that each prints in two

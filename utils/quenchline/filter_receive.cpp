@@ -78,7 +78,7 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 	{
 		// A flood faster than the engine's receive loop would hold the loop here for good; said
 		// to have nothing waiting, the engine ends its receive loop and runs its frame.
-		if (swallowed >= MAX_SWALLOWED_PER_CALL)
+		if (swallowed >= MAX_SWALLOWED_PER_RECEIVE_LOOP)
 		{
 			EndReceiveLoop(s);
 			SetLastSocketError(SOCKET_ERROR_WOULD_BLOCK);
