@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "clock.h"
 #include "result.h"
@@ -30,7 +31,7 @@ public:
 
 	// Receives through the slot until it reports that nothing is waiting.
 	void RunFrame();
-	// net_stats [reset]
+	// net_stats [reset | count BYTES]
 	void AddCommands(Console &console);
 
 	std::uint16_t Port() const { return m_socket.Local().port; }
@@ -52,6 +53,7 @@ private:
 	void CountDatagram(Clock::time_point now);
 	void PrintStats(Clock::time_point now);
 	void ResetStats();
+	void CountSize(const std::string &bytes);
 
 	udp::Socket m_socket;
 	int m_receiveBufferBytes;
@@ -60,6 +62,11 @@ private:
 	std::uint64_t m_empty = 0;
 	std::uint64_t m_withPayload = 0;
 	std::uint64_t m_payloadBytes = 0;
+	// net_stats count BYTES: the datagrams of exactly that size that reached the engine, so
+	// that a load's own payloads are told apart from what a module reports in place of an
+	// empty datagram. -1 while nothing is asked.
+	int m_countedSize = -1;
+	std::uint64_t m_ofCountedSize = 0;
 	// Receive results larger than the buffer, which only a faulty module reports.
 	std::uint64_t m_oversized = 0;
 	udp::PayloadDigest m_payloadDigest;

@@ -44,8 +44,7 @@ basics::Result<BatchSocket> BatchSocket::Open()
 
 BatchSocket::BatchSocket(int handle) : m_handle(handle), m_records(sizeof(Record) * kMostPerCall) {}
 
-BatchSocket::BatchSocket(BatchSocket &&other) noexcept
-	: m_handle(other.m_handle), m_records(std::move(other.m_records))
+BatchSocket::BatchSocket(BatchSocket &&other) noexcept : m_handle(other.m_handle), m_records(std::move(other.m_records))
 {
 	other.m_handle = -1;
 }
