@@ -109,11 +109,13 @@ def measure(args, setup, rate):
 
 
 def steps_of(runs):
-    """A setup's runs by step (target rate, 0 last), each step's runs in a list."""
+    """A setup's runs by step (target rate; 0 for as fast as the senders can), each step's
+    runs in a list, in the order of the rates they offered (their median): under load the
+    senders may fall short of a paced rate, or offer less as fast as they can than paced."""
     steps = {}
     for run in runs:
         steps.setdefault(run["target_rate"], []).append(run)
-    return sorted(steps.items(), key=lambda item: math.inf if item[0] == 0 else item[0])
+    return sorted(steps.items(), key=offered)
 
 
 def clean(step_runs):
@@ -121,7 +123,8 @@ def clean(step_runs):
 
 
 def capacity_of(runs):
-    """The highest step at which every run lost nothing, and the next step up; either None."""
+    """The step of the highest offered rate at which every run lost nothing, and the next
+    step up; either None."""
     steps = steps_of(runs)
     best = None
     for index, (_, step_runs) in enumerate(steps):
@@ -161,7 +164,7 @@ def run_all(args, chosen):
             best, above = capacity_of([r for r in runs if r["setup"] == setup.name])
             if best is None or above is None:
                 continue
-            low, high = best[0], above[0] or offered(above)
+            low, high = offered(best), offered(above)
             middle = int(round(math.sqrt(low * high), -4))
             if high / low <= 1 + args.resolution or not low < middle < high:
                 continue
@@ -207,16 +210,19 @@ def report(results, picture, verdicts=None):
             next_up = f"{len(lossy)} of {len(above[1])} at {offered(above) / 1000:,.0f}k/s, up to {worst * 100:.1f} %"
         capacity = "none" if best is None else f"{offered(best) / 1000:,.0f}k/s"
         at = "" if best is None else f"{max(r['slowest_answer_ms'] for r in best[1]):,.1f} ms"
-        low = 0 if best is None else (best[0] or math.inf)
-        higher = [r for r in mine if (r["target_rate"] or math.inf) >= low]
+        low = 0 if best is None else offered(best)
+        higher = [r for step in steps_of(mine) if offered(step) >= low for r in step[1]]
         worst_answer = max(r["slowest_answer_ms"] for r in higher)
         goal, verdict = "", ""
         if setup.capacity_lossless_at_most:
             goal = (f"lossless at the senders' most (≥ {SENDERS_AT_LEAST / 1e6:.0f}M/s), every answer ≤ "
                     f"{CONSOLE_AT_MOST_MS:.0f} ms")
-            ok = above is None and mine_most >= SENDERS_AT_LEAST and \
-                max(r["slowest_answer_ms"] for r in mine) <= CONSOLE_AT_MOST_MS
-            verdict = verdicts.judge_value(ok, f"capacity: {setup.title}")
+            slowest = max(r["slowest_answer_ms"] for r in mine)
+            ok = above is None and mine_most >= SENDERS_AT_LEAST and slowest <= CONSOLE_AT_MOST_MS
+            why = ("lost payload" if above is not None else
+                   f"the senders reached only {mine_most / 1000:,.0f}k/s" if mine_most < SENDERS_AT_LEAST else
+                   f"an answer took {slowest:,.1f} ms")
+            verdict = verdicts.judge_value(ok, f"capacity: {setup.title}" + ("" if ok else f" ({why})"))
         print(f"| {setup.title} | {capacity} | {next_up} | {mine_most / 1000:,.0f}k/s | {at} "
               f"| {worst_answer:,.1f} ms | {goal} | {verdict} |")
     loads = [r["load"] for r in runs]
