@@ -289,7 +289,7 @@ def main():
     args.rates = [int(r) for r in args.rates.split(",")]
     if args.own_namespace:
         harness.own_network_namespace()
-    chosen = setups.chosen(args.setups + ("," + setups.ANCHOR.name if args.kernel_anchor else ""), "in_capacity")
+    chosen = setups.chosen(args.setups + ("," + setups.ANCHOR.name if args.kernel_anchor else ""), capacity=True)
     # The receiver on a core of its own, each sender on one beside it.
     cores = harness.choose_cores(args.cores, args.senders + 1) if args.cores in ("free", "system") else None
     args.receiver_core, args.flood_cores = (cores[0], cores[1:]) if cores else (None, [])

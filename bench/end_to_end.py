@@ -54,26 +54,43 @@ def measure(args, setup, sources):
                 "cpu_ns_per_datagram": cpu_us * 1000.0 / per, "flood_cpu_ns_per_datagram": flood_ns / count}
 
 
+def ratios(samples, name, sources):
+    """A setup's figures at a flood size as ratios to the bare receive of the same repetition."""
+    bare = {s["repetition"]: s["cpu_ns_per_datagram"] for s in samples
+            if s["sources"] == sources and s["config"] == "bare"}
+    return [s["cpu_ns_per_datagram"] / bare[s["repetition"]] for s in samples
+            if s["sources"] == sources and s["config"] == name]
+
+
+def over_anchor(samples, name, sources):
+    """A kernel mode's ratios less the kernel anchor's of the same repetition; empty where the
+    anchor did not run."""
+    anchor = dict(zip((s["repetition"] for s in samples if s["sources"] == sources and
+                       s["config"] == setups.ANCHOR.name), ratios(samples, setups.ANCHOR.name, sources)))
+    mine = [s["repetition"] for s in samples if s["sources"] == sources and s["config"] == name]
+    if not anchor:
+        return []
+    return [ratio - anchor[repetition] for ratio, repetition in zip(ratios(samples, name, sources), mine)]
+
+
 def summarise(samples, sizes, names):
     """Per cell: ns per datagram and the ratio to the bare receive of the same repetition,
     each as median with p10 and p90; where the kernel anchor ran, a kernel mode's excess over
     the anchor's ratio of the same repetition too."""
     summary = []
     for sources in sizes:
-        of_size = [s for s in samples if s["sources"] == sources]
-        bare = {s["repetition"]: s["cpu_ns_per_datagram"] for s in of_size if s["config"] == "bare"}
-        anchor = {s["repetition"]: s["cpu_ns_per_datagram"] for s in of_size if s["config"] == setups.ANCHOR.name}
         for name in names:
-            mine = [s for s in of_size if s["config"] == name]
+            mine = [s for s in samples if s["sources"] == sources and s["config"] == name]
             ns = harness.spread([s["cpu_ns_per_datagram"] for s in mine])
-            ratio = harness.spread([s["cpu_ns_per_datagram"] / bare[s["repetition"]] for s in mine])
+            ratio = harness.spread(ratios(samples, name, sources))
             flood = harness.spread([s["flood_cpu_ns_per_datagram"] for s in mine])
             cell = {"config": name, "sources": sources, "median_ns": ns[0], "p10_ns": ns[1], "p90_ns": ns[2],
                     "ratio_to_bare": ratio[0], "p10_ratio": ratio[1], "p90_ratio": ratio[2],
                     "flood_median_ns": flood[0], "lost": sum(max(0, s["sent"] - s["received"]) for s in mine)}
-            if anchor and setups.BY_NAME[name].kernel_drops and not setups.BY_NAME[name].nftables:
-                over = harness.spread([(s["cpu_ns_per_datagram"] - anchor[s["repetition"]]) / bare[s["repetition"]]
-                                       for s in mine])
+            setup = setups.BY_NAME[name]
+            excess = over_anchor(samples, name, sources) if setup.kernel_drops and not setup.nftables else []
+            if excess:
+                over = harness.spread(excess)
                 cell.update({"over_anchor": over[0], "p10_over_anchor": over[1], "p90_over_anchor": over[2]})
             summary.append(cell)
     return summary
@@ -89,8 +106,7 @@ def main():
     parser.add_argument("--count", type=int, default=200000, help="datagrams per flood")
     parser.add_argument("--rate", type=int, default=0, help="flood rate, 0 for as fast as it can")
     parser.add_argument("--repetitions", type=int, default=5)
-    parser.add_argument("--setups", default=",".join(s.name for s in setups.SETUPS if s.in_end_to_end and
-                                                       not s.nftables),
+    parser.add_argument("--setups", default=",".join(s.name for s in setups.SETUPS if not s.nftables),
                         help="which setups of bench/setups.py (the anchor comes with --kernel-anchor)")
     parser.add_argument("--cores", default="free",
                         help="receiver and flood cores: free (the highest idle ones), system, or two numbers a,b")
@@ -101,7 +117,7 @@ def main():
     if args.own_namespace:
         harness.own_network_namespace()
     names = args.setups + ("," + setups.ANCHOR.name if args.kernel_anchor else "")
-    chosen = setups.chosen(names, "in_end_to_end")
+    chosen = setups.chosen(names)
     if chosen[0].name != "bare":
         raise SystemExit("the bare receive is every ratio's denominator: --setups must name bare")
     cores = harness.choose_cores(args.cores)

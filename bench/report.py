@@ -20,6 +20,7 @@ import statistics
 import subprocess
 
 import capacity
+import end_to_end
 import setups
 from harness import draw_picture, spread
 from verdicts import Verdicts
@@ -130,7 +131,7 @@ def in_process_table(results, verdicts):
         ratio = spread([c / w for c, w in zip(costs, r.waiting)])
         second = statistics.median([c / e for c, e in zip(costs, r.nothing)])
         target = IN_PROCESS_TARGETS.get(name)
-        verdict = verdicts.judge(*ratio, target, f"in process: {module} at {senders}")
+        verdict = verdicts.judge([c / w for c, w in zip(costs, r.waiting)], target, f"in process: {module} at {senders}")
         allocations = entries[0].get("allocations")
         print(f"| {module} | {senders} | {ns[0]:,.1f} [{ns[1]:,.1f}–{ns[2]:,.1f}] | {r.cycles(ns[0]):,.0f} "
               f"| {ratio[0]:.4f} [{ratio[1]:.4f}–{ratio[2]:.4f}] | {'none' if target is None else target} "
@@ -170,7 +171,7 @@ def growth_table(results, verdicts):
     low_us = longest["p999_lowest_pass_ns"] / 1000
     high_us = longest["p999_highest_pass_ns"] / 1000
     print(f"| 99.9th percentile of those receives, wall clock | {p999_us:,.1f} µs [{low_us:,.1f}–{high_us:,.1f}] "
-          f"| 50 µs | {verdicts.judge(p999_us, low_us, high_us, 50, 'growth: 99.9th percentile')} |")
+          f"| 50 µs | {verdicts.judge([low_us, p999_us, high_us], 50, 'growth: 99.9th percentile')} |")
     print(f"| longest of those receives, wall clock (an interrupt or the scheduler may lengthen it) "
           f"| {longest_us:,.1f} µs | none | |")
     print(f"| most records re-placed by one receive | {longest['most_records_moved']:,.0f} | 768 | "
@@ -232,12 +233,12 @@ def end_to_end_table(results, verdicts):
             what = f"end to end: {setup.title} at {sources:,} sources"
             ratio = "" if setup.name == "bare" else \
                 f"×{e['ratio_to_bare']:.3f} [{e['p10_ratio']:.3f}–{e['p90_ratio']:.3f}]"
-            verdict = verdicts.judge(e["ratio_to_bare"], e["p10_ratio"], e["p90_ratio"], target, what)
+            verdict = verdicts.judge(end_to_end.ratios(e2e["samples"], setup.name, sources), target, what)
             over, over_target, over_verdict = "", "", ""
             if goal and goal.over_anchor is not None and "over_anchor" in e:
                 over = f"×{e['over_anchor']:+.4f} [{e['p10_over_anchor']:+.4f}–{e['p90_over_anchor']:+.4f}]"
                 over_target = goal.over_anchor
-                over_verdict = verdicts.judge(e["over_anchor"], e["p10_over_anchor"], e["p90_over_anchor"],
+                over_verdict = verdicts.judge(end_to_end.over_anchor(e2e["samples"], setup.name, sources),
                                               goal.over_anchor, what + ", over the anchor")
             lost = "" if setup.nftables else f"{e['lost']}"
             print(f"| {sources:,} | {setup.title} | {e['median_ns']:,.0f} ns "

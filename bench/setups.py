@@ -39,8 +39,7 @@ class Setup:
     lines: tuple
     arrivals: str
     remembers_senders: bool = False
-    end_to_end: EndToEndTarget = None  # None: the setup runs end to end without a target
-    in_end_to_end: bool = True
+    end_to_end: EndToEndTarget = None  # every setup runs end to end; None: without a target
     in_capacity: bool = False
     # Capacity: lossless at the most the senders offer, with the console answering in time.
     capacity_lossless_at_most: bool = False
@@ -75,11 +74,11 @@ BY_NAME = {setup.name: setup for setup in SETUPS}
 ANCHOR = BY_NAME["kernel"]
 
 
-def chosen(names, where):
-    """The setups named in a comma-separated list that the part runs, in the table's order;
-    where is the attribute (in_end_to_end or in_capacity) that says which it runs."""
+def chosen(names, capacity=False):
+    """The setups named in a comma-separated list that the part runs, in the table's order:
+    all of them end to end, those with a capacity row in the capacity ladder."""
     wanted = [n for n in names.split(",") if n]
     unknown = [n for n in wanted if n not in BY_NAME]
     if unknown:
         raise SystemExit(f"unknown setup {', '.join(unknown)}: choose from {', '.join(BY_NAME)}")
-    return [s for s in SETUPS if s.name in wanted and getattr(s, where)]
+    return [s for s in SETUPS if s.name in wanted and (s.in_capacity or not capacity)]

@@ -1,11 +1,14 @@
 """The verdicts of the benchmark's tables, and their closing count.
 
 A figure repeated over rounds or repetitions is judged by its median and its own spread,
-half the width from its 10th to its 90th percentile: "met" when the median is under the
-target by at least that spread, "MISSED" when it is over the target by more than that
-spread (whatever its 10th percentile says), "within noise" otherwise. So a cell far from its
-target gets the same verdict from run to run, and only one within its own noise of the
-target may change. A figure measured once is met or MISSED."""
+half its interquartile range: "met" when the median is under the target by at least that
+spread, "MISSED" when it is over the target by more than that spread (whatever its 10th
+percentile says), "within noise" otherwise. The interquartile range, not the 10th to 90th
+percentile that the tables show, because one preempted repetition in nine moves the outer
+percentiles a long way on a loaded machine and the quartiles little: so a cell more than a
+few percent from its target gets the same verdict from run to run. A figure measured once
+is met or MISSED."""
+import statistics
 
 
 class Verdicts:
@@ -22,12 +25,14 @@ class Verdicts:
             return "**MISSED**"
         return verdict
 
-    def judge(self, median, low, high, target, what):
-        """The verdict of a figure with that median and spread (p10 low, p90 high), against a
-        highest allowed value; none without a target."""
+    def judge(self, values, target, what):
+        """The verdict of a figure repeated as values, against a highest allowed value; none
+        without a target."""
         if target is None:
             return ""
-        noise = (high - low) / 2
+        median = statistics.median(values)
+        quartiles = statistics.quantiles(values, n=4, method="inclusive") if len(values) > 1 else [median] * 3
+        noise = (quartiles[2] - quartiles[0]) / 2
         if median + noise <= target:
             return self._count("met", what)
         if median - noise > target:
