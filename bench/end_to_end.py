@@ -112,6 +112,7 @@ def main():
                         help="receiver and flood cores: free (the highest idle ones), system, or two numbers a,b")
     parser.add_argument("--own-namespace", action="store_true", help="run in a new network namespace (root)")
     parser.add_argument("--kernel-anchor", action="store_true", help="add the nftables case (see above)")
+    parser.add_argument("--check", action="store_true", help="only make each setup once, and stop at one that fails")
     args = parser.parse_args()
     args.modules = os.path.abspath(args.modules)
     if args.own_namespace:
@@ -124,6 +125,8 @@ def main():
     args.receiver_core, args.flood_core = cores if cores else (None, None)
     sizes = [int(s) for s in args.sources.split(",")]
     harness.check_setups(args, chosen)
+    if args.check:
+        return
     # Other work on the machine moves the figures; the cores and load averages go with them.
     load_at_start = harness.load_average()
     print(f"end-to-end: receiver on core {args.receiver_core}, flood on core {args.flood_core} "

@@ -130,8 +130,8 @@ class Testbed:
             if not shown.startswith(f'"{name}" = "{value}"'):
                 raise RuntimeError(f"setup {setup.name} needs the console variable {name} at {value}, and the "
                                    f"modules of this build do not have it so: \"{name}\" gave "
-                                   f"\"{shown.strip()}\". Leave the setup out (--setups) or build modules that "
-                                   f"have it.")
+                                   f"\"{shown.strip()}\". Leave the setup out (--setups; BENCH_SETUPS in make "
+                                   f"bench) or build modules that have it.")
 
     def quit(self):
         try:

@@ -33,6 +33,10 @@ bash scripts/build.sh bench-i686 --target bench_targets >/dev/null
 bash scripts/build.sh bench --target reference_bench quenchline_bench mirewatch_bench >/dev/null
 bin=$tree/bin
 results=$tree/results
+# Every setup once, before any figure: one that the modules of this build cannot make (a
+# console variable they lack) stops the run here with its reason.
+python3 bench/end_to_end.py --testbed "$bin/testbed" --flood "$bin/flood" --modules "$bin" \
+  --setups "$chosen_setups" --cores system --check
 rm -rf "$results"
 mkdir -p "$results"
 cores="${BENCH_CORES:-free}"
