@@ -23,11 +23,11 @@ struct Options
 	Junk junk = Junk::None;  // --junk: a kind of junk instead of the payload above
 	int minLength = 0;       // --length of random junk and split headers, both included
 	int maxLength = 0;
-	double rate = 20000;     // datagrams per second; 0 sends as fast as the system takes them
-	double seconds = 10;     // stops after this long even when count is not reached
-	int batch = 1;           // datagrams per system call; above 1, one socket sends from every source
-	bool quiet = false;      // no progress lines
-	bool help = false;       // --help or -h: the usage is wanted, and nothing is sent
+	double rate = 20000; // datagrams per second; 0 sends as fast as the system takes them
+	double seconds = 10; // stops after this long even when count is not reached
+	int batch = 1;       // datagrams per system call; above 1, one socket sends from every source
+	bool quiet = false;  // no progress lines
+	bool help = false;   // --help or -h: the usage is wanted, and nothing is sent
 
 	std::uint64_t Total() const { return count != 0 ? count : static_cast<std::uint64_t>(sources); }
 	std::uint32_t LastSource() const { return firstSource + static_cast<std::uint32_t>(sources - 1); }
