@@ -27,6 +27,10 @@
 
 // Empty datagrams a second that the owner lets reach the module on each socket, at most.
 const unsigned int SHIELD_BUDGET_PER_SECOND = 1000;
+// Empty datagrams of a window, a quarter second's budget, after which the owner looks at
+// their rate within the engine's receive loop: a flood's onset is answered after this many,
+// not after the whole loop.
+const unsigned int SHIELD_EARLY_ARRIVALS = SHIELD_BUDGET_PER_SECOND / 4;
 // Sockets a module keeps track of at most.
 const int SHIELD_SOCKETS = 64;
 
@@ -68,6 +72,10 @@ struct ShieldSocket
 	unsigned int nWindowStart;
 	// A receive loop ended since the program was last read: the next empty datagram reads it.
 	bool bLoopEnded;
+	// N was raised within the current receive loop: the datagrams still queued passed the
+	// program before, so each counts nLoopWeight, the N before, until the loop ends.
+	bool bRaisedInLoop;
+	unsigned int nLoopWeight;
 };
 
 class CKernelShield
@@ -98,8 +106,9 @@ public:
 			ReadBack();
 		if (m_pSettled == nullptr)
 			return 1;
-		++m_pSettled->nAdmitted;
-		return m_pSettled->nSample;
+		if (++m_pSettled->nAdmitted == SHIELD_EARLY_ARRIVALS)
+			RaiseWithinLoop();
+		return m_pSettled->bRaisedInLoop ? m_pSettled->nLoopWeight : m_pSettled->nSample;
 	}
 	// For a negative result on the settled socket: the engine's receive loop ends. The owner
 	// may retune; a pending confirmation is printed once every socket has come round.
@@ -135,6 +144,9 @@ private:
 	// Whether the entry still stands for what is on its socket; updates N and the drop rise.
 	bool Refresh(ShieldSocket *pEntry);
 	void Retune(ShieldSocket *pEntry);
+	// The owner raises N at once, within the loop, when the first SHIELD_EARLY_ARRIVALS of a
+	// window came faster than the budget.
+	void RaiseWithinLoop();
 	void TakeProgramFound(ShieldSocket *pEntry, bool bWanted);
 	void Print(ShieldPrintFn pfn, const char *pFormat, ...);
 

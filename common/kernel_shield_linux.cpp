@@ -363,6 +363,31 @@ void CKernelShield::Retune(ShieldSocket *pEntry)
 	}
 }
 
+void CKernelShield::RaiseWithinLoop()
+{
+	ShieldSocket *pEntry = m_pSettled;
+	if (pEntry->eState != SHIELD_SOCKET_OWNED || pEntry->bRaisedInLoop)
+		return;
+	const unsigned int elapsed = MillisecondsNow() - pEntry->nWindowStart;
+	// Slower than the budget: the window's end decides, as at a calm server.
+	if (elapsed >= SHIELD_EARLY_ARRIVALS * 1000 / SHIELD_BUDGET_PER_SECOND)
+		return;
+	// Counted in whole milliseconds: a rate of at least this many, which the next loops
+	// raise further if it was more.
+	const unsigned long long perSecond = SHIELD_EARLY_ARRIVALS * 1000ull / (elapsed + 1);
+	const unsigned int sample = SampleFor(perSecond * pEntry->nSample);
+	if (sample <= pEntry->nSample)
+		return;
+	const unsigned int weight = pEntry->nSample;
+	if (!Attach(pEntry, sample))
+	{
+		pEntry->eState = SHIELD_SOCKET_BORROWED;
+		return;
+	}
+	pEntry->nLoopWeight = weight;
+	pEntry->bRaisedInLoop = true;
+}
+
 void CKernelShield::EndReceiveLoop(int s)
 {
 	// The engine reads the error of the negative result it is about to get.
@@ -376,6 +401,7 @@ void CKernelShield::FinishReceiveLoop(int s)
 	if (m_pSettled != nullptr)
 	{
 		m_pSettled->bLoopEnded = true;
+		m_pSettled->bRaisedInLoop = false;
 		if (m_pSettled->eState == SHIELD_SOCKET_OWNED)
 			Retune(m_pSettled);
 		// A borrowed program may be gone with no empty datagram to tell: the next receive

@@ -14,6 +14,8 @@ void CKernelShield::Settle(int s, bool)
 
 void CKernelShield::EndReceiveLoop(int) {}
 
+void CKernelShield::RaiseWithinLoop() {}
+
 void CKernelShield::SettingChanged(const char *pConfirmItem)
 {
 	if (pConfirmItem == nullptr || m_bToldNoReadBack)

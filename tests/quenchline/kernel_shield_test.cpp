@@ -177,6 +177,28 @@ TEST_P(KernelFilterFamily, PassesPayloadsWholeAndCountsACalmTrickleExactly)
 INSTANTIATE_TEST_SUITE_P(Families, KernelFilterFamily, testing::Values(AF_INET, AF_INET6),
 	[](const testing::TestParamInfo<int> &param) { return std::string(param.param == AF_INET ? "IPv4" : "IPv6"); });
 
+// A flood's onset is answered within the engine's receive loop: once a window's first
+// SHIELD_EARLY_ARRIVALS come faster than the budget, N rises before the loop ends (here the
+// payload behind them ends the call first). The empty datagrams already queued passed at
+// 1 in 1 and count one each: the count stays exact.
+TEST_F(KernelFilter, SampleRisesWithinTheReceiveLoopAndTheQueuedCountOnce)
+{
+	LoopbackSocket server(AF_INET);
+	LoopbackSocket sender(AF_INET);
+	qln_kernel.SetValue("1");
+	EXPECT_EQ(Receive(server.fd), -1);
+	ASSERT_EQ(SampleOn(server.fd), 1u);
+	const int empty = static_cast<int>(SHIELD_EARLY_ARRIVALS) + 1;
+	sender.SendEmpty(server, empty);
+	sender.SendTo(server, "end of the burst");
+	if (Drops(server.fd) != 0)
+		GTEST_SKIP() << "this system's receive buffer holds fewer than " << empty + 1 << " datagrams";
+	EXPECT_GT(Receive(server.fd), 0);
+	EXPECT_GT(SampleOn(server.fd), 1u);
+	EXPECT_TRUE(AllCounted(server.fd, empty)) << Swallowed() << " counted, " << Drops(server.fd) << " dropped";
+	EXPECT_EQ(Swallowed(), empty);
+}
+
 // Bursts of 100 empty datagrams, each sent whole before it is received, so that every one of
 // a burst meets the program of that burst, N_b, read before it; the shield retunes only at
 // the end of a receive loop, after the burst. Each datagram passes with chance 1/N_b and then
