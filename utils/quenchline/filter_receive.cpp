@@ -1,10 +1,12 @@
 #include <string.h>
 
+#include "attack_mode.h"
 #include "attacker_log.h"
 #include "console_items.h"
 #include "filter_receive.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
+#include "player_tracking.h"
 #include "shield_setting.h"
 
 constinit CReceiveChainLink g_FilterLink(FilterReceive, CheckingReceive<g_FilterLink>);
@@ -74,6 +76,8 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 			return -1;
 		}
 		const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
+		if (result >= 0 && PlayerTrackingWanted())
+			NoteDatagramFromNoPlayer(from, result);
 		if (result != 0)
 		{
 			g_nSwallowedInReceiveLoop = result < 0 ? 0 : swallowed;

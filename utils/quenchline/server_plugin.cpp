@@ -1,3 +1,4 @@
+#include "attack_mode.h"
 #include "console_registration.h"
 #include "eiface.h"
 #include "engine/IEngineTrace.h"
@@ -56,6 +57,7 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 	RegisterConsoleItems(interfaceFactory);
 	g_OffenderRegistry.Clear();
 	RestartPlayerTracking();
+	RestartAttackMode();
 	// Last: the engine may call the filter as soon as it is in the slot. Every outcome ends
 	// with the filter in the receive path, however the link finds the slot.
 	static_cast<void>(g_FilterLink.Enable());
@@ -70,6 +72,7 @@ void CEmptyServerPlugin::Unload()
 	// with the filter, so that the slot cannot lead into the unloaded code: every outcome lets
 	// the library go. No shield program of the module's may outlive it on a socket.
 	g_KernelShield.Release();
+	RestartAttackMode();
 	static_cast<void>(g_FilterLink.PrepareUnload(QUENCHLINE_NAME, UNKEPT_LIBRARY_TAKES_SLOT_BACK));
 	// A pinned library outlives every unload, while the host drops its items each time.
 	if (IsOwnLibraryPinned())
@@ -84,6 +87,7 @@ void CEmptyServerPlugin::GameFrame(bool)
 	if (g_KernelShield.TracksSockets() && g_FilterLink.IsKnownOutOfReceivePath())
 		g_KernelShield.Release();
 	TrackPlayersAtFrame();
+	RunAttackModeAtFrame();
 }
 
 void CEmptyServerPlugin::ClientActive(edict_t *)
