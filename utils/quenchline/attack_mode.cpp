@@ -38,13 +38,14 @@ void SayAttackModeOff()
 }
 } // namespace
 
-void NoteDatagramFromNoPlayer(const struct sockaddr *from, int result)
+bool NoteDatagramFromNoPlayer(const struct sockaddr *from, int result)
 {
 	if (IsPlayerSender(from))
-		return;
+		return false;
 	++g_nFromNoPlayer;
 	if (result > 0)
 		g_KernelShield.CountOther();
+	return true;
 }
 
 void RunAttackModeAtFrame()

@@ -12,8 +12,9 @@
 struct sockaddr;
 
 // For each datagram that reached FilterReceive while the player list is kept (result: the
-// receive's, 0 for an empty datagram): counts it when it comes from no player.
-void NoteDatagramFromNoPlayer(const struct sockaddr *from, int result);
+// receive's, 0 for an empty datagram): counts it, and returns true, when it comes from no
+// player.
+bool NoteDatagramFromNoPlayer(const struct sockaddr *from, int result);
 
 // From the frame: feeds the decision and switches the shield's attack mode.
 void RunAttackModeAtFrame();

@@ -15,7 +15,8 @@ constinit const ReceiveHook &g_pfnSavedReceive = g_FilterLink.SavedReceive();
 namespace
 {
 // Empty datagrams swallowed since the filter last handed the engine a negative result, which
-// ends the engine's receive loop: a payload between them does not end it.
+// ends the engine's receive loop: a payload between them does not end it. While the player
+// list is kept, the datagrams with payload from no player it handed the engine count too.
 int g_nSwallowedInReceiveLoop = 0;
 
 unsigned int SenderAddress(const struct sockaddr *from)
@@ -76,8 +77,9 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 			return -1;
 		}
 		const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
-		if (result >= 0 && PlayerTrackingWanted())
-			NoteDatagramFromNoPlayer(from, result);
+		// A flood of payloads from no player would hold the loop as one of empty datagrams does.
+		if (result > 0 && PlayerTrackingWanted() && NoteDatagramFromNoPlayer(from, result))
+			++swallowed;
 		if (result != 0)
 		{
 			g_nSwallowedInReceiveLoop = result < 0 ? 0 : swallowed;
@@ -86,6 +88,8 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 			return result;
 		}
 		++swallowed;
+		if (PlayerTrackingWanted())
+			static_cast<void>(NoteDatagramFromNoPlayer(from, 0));
 		RecordEmptyDatagram(from, g_KernelShield.CountEmpty());
 	}
 }

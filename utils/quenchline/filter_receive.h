@@ -13,6 +13,7 @@ extern const ReceiveHook &g_pfnSavedReceive;
 
 // Empty datagrams the filter swallows at most in one receive loop of the engine, counted
 // since it last handed the engine a negative result, before it answers that nothing is waiting.
+// While qln_players is on, the datagrams with payload from no player count as well.
 const int MAX_SWALLOWED_PER_CALL = 4096;
 
 // While qln_enable is on, swallows every empty datagram, counting it against its sender,
