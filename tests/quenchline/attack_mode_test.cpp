@@ -327,8 +327,7 @@ protected:
 			std::vector<int> expected(static_cast<size_t>(m_Sent[i]));
 			for (int n = 0; n < m_Sent[i]; ++n)
 				expected[static_cast<size_t>(n)] = n;
-			EXPECT_EQ(m_Received[i], expected) << "player " << i << ": " << m_Received[i].size() << " of "
-											   << m_Sent[i];
+			EXPECT_EQ(m_Received[i], expected) << "player " << i << ": " << m_Received[i].size() << " of " << m_Sent[i];
 		}
 	}
 
@@ -470,8 +469,8 @@ struct SwitchStep
 	const char *what;
 	std::function<void()> change;
 	Expected expected;
-	bool saysOff;   // the line that attack mode is off comes
-	bool receives;  // the engine still receives on the socket
+	bool saysOff;  // the line that attack mode is off comes
+	bool receives; // the engine still receives on the socket
 };
 
 // During an attack, qln_players 0 brings back exactly the plain program at the shield's N, with
