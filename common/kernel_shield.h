@@ -20,16 +20,17 @@
 //   engine's frames), at each settling and by the status: a program replaced or taken off, and a socket number closed or given
 //   to a new socket, are found there. A forgotten socket keeps what its drop counter rose by.
 //
-// - Attack mode, which only quenchline switches on: the owner's program on
-//   each IPv4 socket becomes the attack program (shield_program.h), which passes the players'
-//   datagrams whole and admits every other datagram with payload 1 in M, M following that
-//   traffic as N follows the empty datagrams, so that at most SHIELD_OTHER_BUDGET_PER_SECOND of
-//   them a second reach the engine. It is rebuilt at the end of the first receive loop after
-//   the players change. The players' section reads IPv4 addresses only: an IPv6 socket keeps
-//   the plain program.
+// - In attack mode, which only quenchline switches on, the owner's program on each IPv4
+//   socket is the attack program (shield_program.h): it passes the players' datagrams whole
+//   and admits every other datagram with payload 1 in M, M following that traffic as N
+//   follows the empty datagrams, so that at most SHIELD_OTHER_BUDGET_PER_SECOND of them a
+//   second reach the engine. It is rebuilt at the end of the first receive loop after the
+//   players change. The players' section reads IPv4 addresses only: an IPv6 socket keeps the
+//   plain program.
 //
-// The receive function's whole cost on the way: one comparison per call (IsSettledOn), and
-// for an empty datagram that reaches the module one increment and one test (CountEmpty).
+// The receive function's whole cost on the way: one comparison per call (IsSettledOn), for
+// an empty datagram that reaches the module one increment and one test (CountEmpty), and in
+// attack mode one increment for a datagram from no player (CountOther).
 #ifndef COMMON_KERNEL_SHIELD_H
 #define COMMON_KERNEL_SHIELD_H
 
