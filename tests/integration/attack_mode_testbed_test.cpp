@@ -33,8 +33,8 @@ TEST(TestbedAttackMode, NormalServerNeverEntersIt)
 	printed += testbed.Run("qln_kernel 1\nqln_players 1");
 	for (int i = 1; i <= 16; ++i)
 		printed += testbed.Run("client_connect 127.0.0." + std::to_string(10 + i) + ":27005");
-	testbed.Flood({"--junk", "a2s", "--sources", "500", "--first", "127.6.0.1", "--count", "270", "--rate", "90",
-		"--quiet"});
+	testbed.Flood(
+		{"--junk", "a2s", "--sources", "500", "--first", "127.6.0.1", "--count", "270", "--rate", "90", "--quiet"});
 	testbed.Flood({"--sources", "500", "--first", "127.7.0.1", "--count", "30", "--rate", "10", "--quiet"});
 	printed += testbed.Run("wait 100");
 	const std::string status = testbed.Run("qln_status");
@@ -60,8 +60,10 @@ TEST(TestbedAttackMode, MirewatchBorrowsTheAttackProgramSilentlyInEitherOrder)
 			testbed.Quit();
 			GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
 		}
-		std::string printed = testbed.Run(bMirewatchFirst ? mirewatch + "\n" + quenchline : quenchline + "\n" + mirewatch);
-		EXPECT_EQ(testbed.Run("qln_kernel 1\nqln_players 1\nwait 50"), "qln_kernel: the kernel filter is on 1 sockets.\n");
+		std::string printed =
+			testbed.Run(bMirewatchFirst ? mirewatch + "\n" + quenchline : quenchline + "\n" + mirewatch);
+		EXPECT_EQ(
+			testbed.Run("qln_kernel 1\nqln_players 1\nwait 50"), "qln_kernel: the kernel filter is on 1 sockets.\n");
 		printed = testbed.Run("mire_kernel 1\nclient_connect 127.0.0.11:27005 alice\nwait 50");
 		testbed.Flood({"--junk", "random", "--sources", "2048", "--count", "400000", "--rate", "0", "--quiet"});
 		printed += testbed.Run("wait 50");
@@ -75,5 +77,36 @@ TEST(TestbedAttackMode, MirewatchBorrowsTheAttackProgramSilentlyInEitherOrder)
 		EXPECT_NE(status.find("Kernel filter on 1 sockets, 0 of them"), std::string::npos) << status;
 		EXPECT_EQ(testbed.Quit(), 0);
 	}
+}
+// During an attack, qln_players 0 brings back the plain program of six instructions, and the
+// plugin's unload leaves no program on the socket.
+TEST(TestbedAttackMode, SwitchAndUnloadLeaveThePlainProgramOrNone)
+{
+	TestbedSession testbed({"-maxplayers", "4"});
+	if (!HasSocketFilters(testbed))
+	{
+		testbed.Quit();
+		GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
+	}
+	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") +
+		"\nqln_kernel 1\nqln_players 1\nclient_connect 127.0.0.11:27005\nclient_connect 127.0.0.11:27006\nwait 50");
+	const auto attack = [&] {
+		testbed.Flood({"--junk", "split", "--sources", "2048", "--count", "400000", "--rate", "0", "--quiet"});
+		return testbed.Run("wait 50\nnet_stats");
+	};
+	std::string stats = attack();
+	// Two players on one address: one address check, two port checks (2 + 1 + 1 + 4 + 1).
+	EXPECT_NE(stats.find("classic, 19 instructions"), std::string::npos) << stats;
+	EXPECT_EQ(
+		testbed.Run("qln_players 0\nwait 50"), "Quenchline: attack mode off; every datagram is treated alike again.\n");
+	stats = testbed.Run("net_stats");
+	EXPECT_NE(stats.find("classic, 6 instructions"), std::string::npos) << stats;
+	testbed.Run("qln_players 1\nwait 50");
+	stats = attack();
+	EXPECT_NE(stats.find("classic, 19 instructions"), std::string::npos) << stats;
+	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
+	stats = testbed.Run("wait 30\nnet_stats");
+	EXPECT_NE(stats.find(", filter none"), std::string::npos) << stats;
+	EXPECT_EQ(testbed.Quit(), 0);
 }
 } // namespace
