@@ -5,6 +5,7 @@
 #include "module_clock.h"
 #include "platform_sockets.h"
 #include "player_list.h"
+#include "receive_slot.h"
 #include "player_tracking.h"
 #include "shield_setting.h"
 #include "tier0/dbg.h"
@@ -22,8 +23,14 @@ bool IsPlayerSender(const struct sockaddr *from)
 {
 	if (from == nullptr || from->sa_family != AF_INET)
 		return false;
-	const struct sockaddr_in *pSender = reinterpret_cast<const struct sockaddr_in *>(from);
-	return g_PlayerList.Contains(ntohl(pSender->sin_addr.s_addr), ntohs(pSender->sin_port));
+	// Both in network order, read byte by byte: no byte-order function to import.
+	const unsigned char *pAddress = SenderAddressBytes(from);
+	const unsigned char *pPort =
+		reinterpret_cast<const unsigned char *>(&reinterpret_cast<const struct sockaddr_in *>(from)->sin_port);
+	const unsigned int address = static_cast<unsigned int>(pAddress[0]) << 24 |
+		static_cast<unsigned int>(pAddress[1]) << 16 | static_cast<unsigned int>(pAddress[2]) << 8 | pAddress[3];
+	const unsigned short port = static_cast<unsigned short>(pPort[0] << 8 | pPort[1]);
+	return g_PlayerList.Contains(address, port);
 }
 
 bool AttackModeWanted()
