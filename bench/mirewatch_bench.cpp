@@ -12,6 +12,7 @@
 #include "support/link_over.h"
 #include "support/loopback.h"
 #include "support/substitute_receive.h"
+#include "top_senders.h"
 
 using namespace bench_support;
 
@@ -197,3 +198,42 @@ void BM_MirewatchHeapPerSender(benchmark::State &state)
 }
 BENCHMARK(BM_MirewatchHeapPerSender)->Arg(2048)->Arg(1000000)->Arg(3000000)->Iterations(1);
 } // namespace
+
+// mire_top's one pass over a full list: every record read through the list's interface and
+// offered to the top-100 heap. Set beside the walk alone (the same reads, no heap), the
+// ratio is what the selection adds; both are bounded by the list's size.
+void WalkList(benchmark::State &state, bool bSelect)
+{
+	const auto count = static_cast<std::uint32_t>(state.range(0));
+	Prepare(count, RandomVisits(count, 1 << 22));
+	for (auto _ : state)
+	{
+		CTopSenders top(TOP_SENDERS_MAX);
+		long long sum = 0;
+		for (size_t i = 0; i < g_AttackerList.Count(); ++i)
+		{
+			const int packets = g_AttackerList.Get(i).packets;
+			if (bSelect)
+				top.Offer(i, packets);
+			else
+				sum += packets;
+		}
+		top.Sort();
+		benchmark::DoNotOptimize(top.Count());
+		benchmark::DoNotOptimize(sum);
+	}
+	state.counters["records"] = count;
+	ClearAttackers();
+}
+
+void BM_MirewatchTopOfList(benchmark::State &state)
+{
+	WalkList(state, true);
+}
+BENCHMARK(BM_MirewatchTopOfList)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_MirewatchWalkList(benchmark::State &state)
+{
+	WalkList(state, false);
+}
+BENCHMARK(BM_MirewatchWalkList)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -172,6 +172,7 @@ public:
 	void PrintAttackStatus();
 
 private:
+	void FinishReceiveLoop(int s);
 	ShieldSocket *Find(int s);
 	ShieldSocket *Remember(int s);
 	void Forget(ShieldSocket *pEntry);

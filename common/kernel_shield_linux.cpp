@@ -406,6 +406,14 @@ void CKernelShield::Retune(ShieldSocket *pEntry)
 
 void CKernelShield::EndReceiveLoop(int s)
 {
+	// The engine reads the error of the negative result it is about to get.
+	const int savedErrno = errno;
+	FinishReceiveLoop(s);
+	errno = savedErrno;
+}
+
+void CKernelShield::FinishReceiveLoop(int s)
+{
 	if (m_pSettled != nullptr)
 	{
 		m_pSettled->bLoopEnded = true;

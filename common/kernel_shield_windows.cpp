@@ -2,8 +2,9 @@
 
 #include "kernel_shield.h"
 
-// Windows offers a process no filter on its own sockets: every socket is settled at once,
-// with nothing on it, and every empty datagram counts as one.
+// Windows offers a process no filter on its own sockets: settling only notes the socket at
+// hand, with nothing on it, so every empty datagram counts as one, and a setting change or a
+// release has nothing to undo.
 
 void CKernelShield::Settle(int s, bool)
 {

@@ -1,9 +1,11 @@
-// A clock for a module's own timing: milliseconds from an arbitrary start, wrapping modulo
-// 2^32 (about every 49.7 days), so that only differences of two readings mean anything. It
-// runs on whatever the wall clock does (monotonic), and costs no allocation.
+// A module's own clock for measuring time spans, safe on the oldest systems the modules
+// load on.
 #ifndef COMMON_MODULE_CLOCK_H
 #define COMMON_MODULE_CLOCK_H
 
+// Milliseconds since a fixed point in the past, steady and wrapping round modulo 2^32 (every
+// 49.7 days): only differences between two readings mean anything. Leaves the system's
+// error code as it was. One implementation per platform.
 unsigned int ModuleClockMilliseconds();
 
 #endif // COMMON_MODULE_CLOCK_H

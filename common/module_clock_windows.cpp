@@ -2,8 +2,10 @@
 
 #include "module_clock.h"
 
+// GetTickCount is on every Windows the engine runs on (GetTickCount64 needs Vista), and it
+// wraps at 2^32 milliseconds just as the clock's readings do. It leaves the thread's last
+// error alone, which the engine reads after a failed receive.
 unsigned int ModuleClockMilliseconds()
 {
-	// Present since the first Windows, and as fine-grained (10-16 ms) as a frame needs.
-	return GetTickCount();
+	return static_cast<unsigned int>(GetTickCount());
 }

@@ -29,7 +29,7 @@ const char *ReceiveChainStatusText(ReceiveChainStatus eStatus)
 
 bool CReceiveChainLink::IsKnownOutOfReceivePath() const
 {
-	if (!m_bEnabled || m_bTransparent)
+	if (m_eState != LINK_ACTIVE)
 		return false;
 	const ReceiveHook pfnSlot = ReadReceiveSlot();
 	return pfnSlot == m_pfnSaved || (m_nFramesWithoutReceive > OUT_OF_PATH_FRAMES && pfnSlot != m_pfnOwn);
@@ -37,30 +37,28 @@ bool CReceiveChainLink::IsKnownOutOfReceivePath() const
 
 ReceiveChainStatus CReceiveChainLink::Enable()
 {
-	if (m_bEnabled)
+	if (IsEnabled())
 		return RECEIVE_CHAIN_ALREADY_ENABLED;
-	m_bEnabled = true;
 	m_nFramesWithoutReceive = 0;
 	LeaveBridgeIfOnTop();
 	const ReceiveHook pfnSlot = ReadReceiveSlot();
-	if (!m_bInChain || pfnSlot == m_pfnSaved)
+	if (m_eState == LINK_OUT_OF_CHAIN || pfnSlot == m_pfnSaved)
 	{
 		if (pfnSlot != m_pfnOwn)
 			m_pfnSaved = TakeOverReceiveSlot(m_pfnOwn);
-		m_bInChain = true;
-		m_bTransparent = false;
+		SetState(LINK_ACTIVE);
 		return RECEIVE_CHAIN_OK;
 	}
 	if (pfnSlot == m_pfnOwn)
 	{
-		m_bTransparent = false;
+		SetState(LINK_ACTIVE);
 		return RECEIVE_CHAIN_OK;
 	}
 	// With the checking function in another hook's hands it cannot check again: it works
 	// where it stands, as it did before the check.
 	if (pfnSlot == m_pfnSlotAtLastForward || m_pfnBridged != nullptr)
 	{
-		m_bTransparent = false;
+		SetState(LINK_ACTIVE);
 		return RECEIVE_CHAIN_BENEATH_ANOTHER_HOOK;
 	}
 	BeginCheck();
@@ -69,40 +67,38 @@ ReceiveChainStatus CReceiveChainLink::Enable()
 
 ReceiveChainStatus CReceiveChainLink::Disable()
 {
-	if (!m_bEnabled)
+	if (!IsEnabled())
 		return RECEIVE_CHAIN_ALREADY_DISABLED;
-	m_bEnabled = false;
-	if (m_bChecking)
+	if (m_eState == LINK_CHECKING)
 		CancelCheck();
-	m_bTransparent = true;
+	SetState(LINK_TRANSPARENT);
 	m_pfnSlotAtLastForward = nullptr;
 	LeaveIfUnreached();
-	return m_bInChain ? RECEIVE_CHAIN_BENEATH_ANOTHER_HOOK : RECEIVE_CHAIN_OK;
+	return m_eState == LINK_TRANSPARENT ? RECEIVE_CHAIN_BENEATH_ANOTHER_HOOK : RECEIVE_CHAIN_OK;
 }
 
 void CReceiveChainLink::LeaveBridgeIfOnTop()
 {
-	if (!m_bChecking && m_pfnBridged != nullptr && GiveBackReceiveSlotIfOnTop(m_pfnCheck, m_pfnBridged))
+	if (m_eState != LINK_CHECKING && m_pfnBridged != nullptr && GiveBackReceiveSlotIfOnTop(m_pfnCheck, m_pfnBridged))
 		m_pfnBridged = nullptr;
 }
 
 void CReceiveChainLink::LeaveIfUnreached()
 {
 	LeaveBridgeIfOnTop();
-	if (!m_bInChain)
+	if (m_eState == LINK_OUT_OF_CHAIN)
 		return;
 	const ReceiveHook pfnSlot = ReadReceiveSlot();
 	if (pfnSlot == m_pfnOwn)
 		GiveBackReceiveSlot(m_pfnSaved);
 	else if (pfnSlot != m_pfnSaved)
 		return;
-	m_bInChain = false;
-	m_bTransparent = false;
+	SetState(LINK_OUT_OF_CHAIN);
 }
 
 int CReceiveChainLink::ForwardWhileLeaving(int s, char *buf, int len, int flags, struct sockaddr *from, int *fromlen)
 {
-	if (m_bChecking)
+	if (m_eState == LINK_CHECKING)
 	{
 		// Called while the link calls the checked hook: that hook still calls it.
 		m_bCalledByChecked = m_bCalledByChecked || m_bInCheckedCall;
@@ -112,17 +108,14 @@ int CReceiveChainLink::ForwardWhileLeaving(int s, char *buf, int len, int flags,
 	m_pfnSlotAtLastForward = ReadReceiveSlot();
 	// On top, nothing above calls it any more.
 	if (GiveBackReceiveSlotIfOnTop(m_pfnOwn, m_pfnSaved))
-	{
-		m_bInChain = false;
-		m_bTransparent = false;
-	}
+		SetState(LINK_OUT_OF_CHAIN);
 	return pfnSaved(s, buf, len, flags, from, fromlen);
 }
 
 void CReceiveChainLink::BeginCheck()
 {
 	m_pfnBridged = TakeOverReceiveSlot(m_pfnCheck);
-	m_bChecking = true;
+	SetState(LINK_CHECKING);
 	m_nCheckReceivesLeft = CHECK_RECEIVES;
 	m_bCalledByChecked = false;
 }
@@ -131,7 +124,7 @@ int CReceiveChainLink::ForwardWhileChecking(int s, char *buf, int len, int flags
 {
 	// Bridging to nothing, it was forced out: it stands for the receive function.
 	const ReceiveHook pfnNext = m_pfnBridged != nullptr ? m_pfnBridged : m_pfnOwn;
-	if (!m_bChecking)
+	if (m_eState != LINK_CHECKING)
 	{
 		LeaveBridgeIfOnTop();
 		return pfnNext(s, buf, len, flags, from, fromlen);
@@ -148,13 +141,12 @@ int CReceiveChainLink::ForwardWhileChecking(int s, char *buf, int len, int flags
 
 void CReceiveChainLink::HandOverFromCheck(ReceiveHook pfnNext)
 {
-	m_bChecking = false;
 	m_pfnBridged = GiveBackReceiveSlotIfOnTop(m_pfnCheck, pfnNext) ? nullptr : pfnNext;
 }
 
 void CReceiveChainLink::EndCheck(bool bStillCalled)
 {
-	m_bTransparent = false;
+	SetState(LINK_ACTIVE);
 	if (bStillCalled)
 		HandOverFromCheck(m_pfnBridged);
 	else
@@ -173,17 +165,14 @@ void CReceiveChainLink::ForceOut()
 {
 	GiveBackReceiveSlot(m_pfnSaved);
 	m_pfnBridged = nullptr;
-	m_bChecking = false;
-	m_bInChain = false;
-	m_bTransparent = false;
-	m_bEnabled = false;
+	SetState(LINK_OUT_OF_CHAIN);
 }
 
 ReceiveChainStatus CReceiveChainLink::PrepareUnload(const char *pModuleName, UnkeptLibraryChoice eChoice)
 {
 	if (Disable() == RECEIVE_CHAIN_ALREADY_DISABLED)
 		LeaveIfUnreached();
-	if (!m_bInChain && m_pfnBridged == nullptr)
+	if (m_eState == LINK_OUT_OF_CHAIN && m_pfnBridged == nullptr)
 		return RECEIVE_CHAIN_OK;
 	if (PinOwnLibrary(pModuleName))
 		return RECEIVE_CHAIN_LIBRARY_PINNED;

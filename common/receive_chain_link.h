@@ -3,18 +3,32 @@
 // it saved, and may leave in any order: a link beneath another hook cannot give the slot back
 // without taking that hook out with it, so it stays in the chain until it is on top again.
 //
-// Each module has one link, with static storage, that holds the whole state:
+// Each module has one link, with static storage, that holds the whole state. Where the link
+// stands is one value, ReceiveChainLinkState:
 //
-// | state        | in chain | transparent | the module's receive function      | when                                                    |
-// |--------------|----------|-------------|------------------------------------|---------------------------------------------------------|
-// | out of chain | false    | false       | not reached through the slot       | at load and after leaving; the library may go           |
-// | active       | true     | false       | does the module's work             | after Enable, until Disable                             |
-// | transparent  | true     | true        | ForwardWhileLeaving: forwards only | after Disable beneath another hook, until it is on top; |
-// |              |          |             |                                    | the library must stay in memory (PrepareUnload pins it) |
-// | checking     | true     | true        | ForwardWhileLeaving: forwards only | after Enable beneath a hook that may no longer call it, |
-// |              |          |             |                                    | for at most CHECK_RECEIVES receives                     |
+// | state        | IsEnabled | the module's receive function      | when                                                    |
+// |--------------|-----------|------------------------------------|---------------------------------------------------------|
+// | out of chain | false     | not reached through the slot       | at load and after leaving; the library may go           |
+// | active       | true      | does the module's work             | after Enable, until Disable                             |
+// | transparent  | false     | ForwardWhileLeaving: forwards only | after Disable beneath another hook, until it is on top; |
+// |              |           |                                    | the library must stay in memory (PrepareUnload pins it) |
+// | checking     | true      | ForwardWhileLeaving: forwards only | after Enable beneath a hook that may no longer call it, |
+// |              |           |                                    | for at most CHECK_RECEIVES receives                     |
 //
-// The receive function tests one flag, IsTransparent, to know what to do.
+// The receive function tests one thing, IsTransparent (transparent or checking), to know
+// what to do.
+//
+// Apart from the state, and outliving it, the bridge (m_pfnBridged): what the checking
+// function calls.
+//
+// | bridge                  | the checking function                                 | in states                 |
+// |-------------------------|-------------------------------------------------------|---------------------------|
+// | null                    | in no hook's hands (forced out, it stands for the     | any                       |
+// |                         | receive function)                                     |                           |
+// | the hook checked        | holds the slot, or a hook that came since saved it    | checking                  |
+// | that hook, or the       | a hook that came during the check saved it; it stays  | out of chain, active,     |
+// | receive function when   | in the chain, and the library in memory, until a      | transparent               |
+// | that hook did not call  | receive or an Enable finds it on top                  |                           |
 //
 // Another module may cut a link out of the receive path: one that gives the slot back by
 // writing what it saved whatever the slot holds (a hook beneath that leaves the old way, or a
@@ -33,8 +47,8 @@
 //   works where it stood; when it does not, the link takes the slot as at a first load. The
 //   checking function is not the receive function, so that no other link mistakes the slot
 //   for holding the function it saved. A hook that takes the slot while the link checks
-//   saves the checking function, which then stays in the chain as a bridge to what it
-//   called, until a receive finds it on top.
+//   saves the checking function, which then stays in the chain as a bridge (the table
+//   above).
 #ifndef COMMON_RECEIVE_CHAIN_LINK_H
 #define COMMON_RECEIVE_CHAIN_LINK_H
 
@@ -80,6 +94,17 @@ enum UnkeptLibraryChoice
 	UNKEPT_LIBRARY_STAYS_LOADED
 };
 
+// Where a link stands (the table at the top). The two that forward only come last, so that
+// IsTransparent is one comparison.
+enum ReceiveChainLinkState
+{
+	LINK_OUT_OF_CHAIN,
+	LINK_ACTIVE,
+	LINK_TRANSPARENT,
+	LINK_CHECKING
+};
+
+// No destructor: the link has static lifetime, and restoring the slot at exit would write over whatever holds it then.
 class CReceiveChainLink
 {
 public:
@@ -93,21 +118,22 @@ public:
 
 	// pfnOwn is the module's receive function, pfnCheck the link's CheckingReceive.
 	constexpr CReceiveChainLink(ReceiveHook pfnOwn, ReceiveHook pfnCheck)
-		: m_pfnOwn(pfnOwn), m_pfnCheck(pfnCheck), m_pfnSaved(nullptr), m_bInChain(false), m_bTransparent(false),
-		  m_bEnabled(false), m_pfnSlotAtLastForward(nullptr), m_pfnBridged(nullptr), m_bChecking(false),
-		  m_nCheckReceivesLeft(0), m_bInCheckedCall(false), m_bCalledByChecked(false), m_nFramesWithoutReceive(0)
+		: m_pfnOwn(pfnOwn), m_pfnCheck(pfnCheck), m_pfnSaved(nullptr), m_eState(LINK_OUT_OF_CHAIN), m_bEnabled(false),
+		  m_pfnSlotAtLastForward(nullptr), m_pfnBridged(nullptr), m_nCheckReceivesLeft(0), m_bInCheckedCall(false),
+		  m_bCalledByChecked(false), m_nFramesWithoutReceive(0)
 	{
 	}
 
 	// The receive function's one test: while true, it hands the call to ForwardWhileLeaving.
-	bool IsTransparent() const { return m_bTransparent; }
+	bool IsTransparent() const { return m_eState >= LINK_TRANSPARENT; }
 
+	// References, so that the module-wide names g_pfnSavedReceive and g_bHookInstalled alias them.
 	// What the link's receive function calls; null before the first Enable.
 	constexpr const ReceiveHook &SavedReceive() const { return m_pfnSaved; }
-	// Enable has acted and neither Disable nor ForceOut has since.
+	// Active or checking: Enable has acted and neither Disable nor ForceOut has since.
 	constexpr const bool &IsEnabled() const { return m_bEnabled; }
-	bool IsInChain() const { return m_bInChain; }
-	bool IsChecking() const { return m_bChecking; }
+	bool IsInChain() const { return m_eState != LINK_OUT_OF_CHAIN; }
+	bool IsChecking() const { return m_eState == LINK_CHECKING; }
 	// Switched on, yet the slot holds what it saved, or OUT_OF_PATH_FRAMES frames passed
 	// without a receive while the slot holds something else: another module wrote over it.
 	bool IsKnownOutOfReceivePath() const;
@@ -150,6 +176,12 @@ public:
 	[[nodiscard]] ReceiveChainStatus PrepareUnload(const char *pModuleName, UnkeptLibraryChoice eChoice);
 
 private:
+	// The only writer of the state and of its mirror m_bEnabled.
+	void SetState(ReceiveChainLinkState eState)
+	{
+		m_eState = eState;
+		m_bEnabled = eState == LINK_ACTIVE || eState == LINK_CHECKING;
+	}
 	// The checking function, not checking, found on top: the slot goes back to its bridge.
 	void LeaveBridgeIfOnTop();
 	// Leaves the chain when nothing leads to the link any more: it holds the slot (given back
@@ -160,23 +192,22 @@ private:
 	// slot. Cancelled by Disable, the slot goes back to that hook.
 	void EndCheck(bool bStillCalled);
 	void CancelCheck();
-	// The checking function gives the slot to pfnNext while it holds the slot; otherwise it
-	// stays in the chain, bridging to pfnNext.
+	// The checking function, its check over, gives the slot to pfnNext while it holds the
+	// slot; otherwise it stays in the chain, bridging to pfnNext.
 	void HandOverFromCheck(ReceiveHook pfnNext);
 
 	const ReceiveHook m_pfnOwn;
 	const ReceiveHook m_pfnCheck;
 	ReceiveHook m_pfnSaved;
-	bool m_bInChain;
-	bool m_bTransparent;
+	ReceiveChainLinkState m_eState;
+	// Whether the state is active or checking, kept as a bool that g_bHookInstalled can alias.
 	bool m_bEnabled;
 	// What the slot held when a hook above last called the transparent link; null before.
 	ReceiveHook m_pfnSlotAtLastForward;
-	// What the checking function calls; null while it is in no hook's hands.
+	// The bridge (the table at the top).
 	ReceiveHook m_pfnBridged;
 	// While checking: the receives left, whether a call of the checked hook is under way, and
 	// whether it called the link's receive function meanwhile.
-	bool m_bChecking;
 	int m_nCheckReceivesLeft;
 	bool m_bInCheckedCall;
 	bool m_bCalledByChecked;

@@ -30,7 +30,7 @@ inline ReceiveHook ReadReceiveSlot()
 }
 
 // Returns the function that held the slot, which the caller keeps and calls for every receive.
-// Nothing checks what the slot holds, so modules installed one after another form a chain.
+// Nothing checks what the slot holds: modules form a chain (receive_chain_link.h).
 inline ReceiveHook TakeOverReceiveSlot(ReceiveHook pfnOwn)
 {
 	ReceiveHook pfnSaved = g_pVCR->Hook_recvfrom;
@@ -43,9 +43,8 @@ inline void GiveBackReceiveSlot(ReceiveHook pfnSaved)
 	g_pVCR->Hook_recvfrom = pfnSaved;
 }
 
-// Gives the slot back only while it holds pfnOwn. Otherwise another hook sits above and
-// has saved pfnOwn: writing pfnSaved would take that hook out of the chain. The caller
-// then stays in the chain, forwarding to pfnSaved, and its library must stay in memory.
+// Gives the slot back only while it holds pfnOwn: otherwise writing pfnSaved would take the
+// hook above out of the chain (receive_chain_link.h).
 inline bool GiveBackReceiveSlotIfOnTop(ReceiveHook pfnOwn, ReceiveHook pfnSaved)
 {
 	if (g_pVCR->Hook_recvfrom != pfnOwn)

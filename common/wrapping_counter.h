@@ -3,7 +3,7 @@
 #ifndef COMMON_WRAPPING_COUNTER_H
 #define COMMON_WRAPPING_COUNTER_H
 
-// The addition is done unsigned, where wrapping is defined.
+// A rise of amount at once; the addition is done unsigned, where wrapping is defined.
 inline int AddWrapping(int value, unsigned int amount)
 {
 	return static_cast<int>(static_cast<unsigned int>(value) + amount);

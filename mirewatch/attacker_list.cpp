@@ -21,14 +21,15 @@ bool OverFull(uint32_t count, uint32_t slots)
 
 // Senders are chosen by whoever floods the server, so the hash takes a seed that they
 // cannot know: the time-stamp counter mixed with an address in the module's image.
-uint64_t MakeSeed(const void *pBlock)
+uint32_t MakeSeed(const void *pBlock)
 {
-	return ReadCycleCounter() ^ (uint64_t(uintptr_t(pBlock)) * 0x9E3779B97F4A7C15ULL);
+	const unsigned long long cycles = ReadCycleCounter();
+	return uint32_t(cycles) ^ uint32_t(cycles >> 32) ^ uint32_t(uintptr_t(pBlock)) * 0x9E3779B9u;
 }
 
-void Place(AttackerRecord *pSlots, uint32_t mask, uint64_t hash, const AttackerRecord &record)
+void Place(AttackerRecord *pSlots, uint32_t mask, uint32_t hash, const AttackerRecord &record)
 {
-	uint32_t i = uint32_t(hash) & mask;
+	uint32_t i = hash & mask;
 	while (pSlots[i].address != 0)
 		i = (i + 1) & mask;
 	pSlots[i] = record;
@@ -37,7 +38,7 @@ void Place(AttackerRecord *pSlots, uint32_t mask, uint64_t hash, const AttackerR
 
 AttackerList::AttackerList()
 	: m_Tables(), m_pChunks(), m_ZeroRecord(), m_bHoldsZero(false), m_nCount(0), m_nUnrecorded(0), m_nMoved(0),
-	  m_nSeed(MakeSeed(this)), m_Waiting(), m_nWaiting(0), m_nOldest(0)
+	  m_nSeed(MakeSeed(this)), m_bPrefetch(ProcessorCanPrefetch()), m_Waiting(), m_nWaiting(0), m_nNext(0)
 {
 }
 
@@ -46,23 +47,24 @@ AttackerList::~AttackerList()
 	Clear();
 }
 
-// The top bits choose the table, the low bits the first slot to probe.
-uint64_t AttackerList::Hash(uint32_t address) const
+// The top bits choose the table, the low bits the first slot to probe. A 32-bit mixer
+// (two multiplies), as a 64-bit one costs a 32-bit processor several times that.
+uint32_t AttackerList::Hash(uint32_t address) const
 {
-	uint64_t z = address ^ m_nSeed;
-	z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-	z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-	return z ^ (z >> 31);
+	uint32_t z = address ^ m_nSeed;
+	z = (z ^ (z >> 16)) * 0x7FEB352Du;
+	z = (z ^ (z >> 15)) * 0x846CA68Bu;
+	return z ^ (z >> 16);
 }
 
-AttackerRecord *AttackerList::Lookup(uint32_t address, uint64_t hash)
+AttackerRecord *AttackerList::Lookup(uint32_t address, uint32_t hash)
 {
 	if (address == 0)
 		return m_bHoldsZero ? &m_ZeroRecord : nullptr;
 	const Table &table = TableOf(hash);
 	if (table.pSlots == nullptr)
 		return nullptr;
-	for (uint32_t i = uint32_t(hash) & table.nMask;; i = (i + 1) & table.nMask)
+	for (uint32_t i = hash & table.nMask;; i = (i + 1) & table.nMask)
 	{
 		AttackerRecord &slot = table.pSlots[i];
 		if (slot.address == address)
@@ -79,47 +81,48 @@ const AttackerRecord &AttackerList::Get(size_t index)
 	return *Lookup(address, Hash(address));
 }
 
-void AttackerList::RecordDatagram(uint32_t address, uint32_t weight)
+void AttackerList::RecordDatagram(uint32_t address, unsigned int weight)
 {
+	// Once the ring is full, the place of the next one holds the oldest.
+	Waiting &datagram = m_Waiting[m_nNext];
 	if (m_nWaiting == kWaiting)
-	{
-		Count(m_Waiting[m_nOldest]);
-		m_nOldest = (m_nOldest + 1) % kWaiting;
-		--m_nWaiting;
-	}
+		Count(datagram);
+	else
+		++m_nWaiting;
 	// The newest one's table head came in meanwhile: now its slot, in time for its turn.
-	if (m_nWaiting != 0)
+	if (m_bPrefetch && m_nWaiting > 1)
 	{
-		const Waiting &newest = m_Waiting[(m_nOldest + m_nWaiting - 1) % kWaiting];
+		const Waiting &newest = m_Waiting[(m_nNext - 1) % kWaiting];
 		const Table &table = TableOf(newest.hash);
 		if (table.pSlots != nullptr)
-			PrefetchForRead(&table.pSlots[uint32_t(newest.hash) & table.nMask]);
+			PrefetchForRead(&table.pSlots[newest.hash & table.nMask]);
 	}
-	Waiting &datagram = m_Waiting[(m_nOldest + m_nWaiting) % kWaiting];
-	++m_nWaiting;
 	datagram.address = address;
-	datagram.weight = weight;
 	datagram.hash = Hash(address);
-	PrefetchForRead(&TableOf(datagram.hash));
+	datagram.weight = weight;
+	m_nNext = (m_nNext + 1) % kWaiting;
+	if (m_bPrefetch)
+		PrefetchForRead(&TableOf(datagram.hash));
 }
 
 void AttackerList::CountWaiting()
 {
-	for (size_t i = 0; i < m_nWaiting; ++i)
-		Count(m_Waiting[(m_nOldest + i) % kWaiting]);
+	for (size_t i = m_nWaiting; i != 0; --i)
+		Count(m_Waiting[(m_nNext - i) % kWaiting]);
 	m_nWaiting = 0;
-	m_nOldest = 0;
 }
 
-void AttackerList::Count(const Waiting &datagram)
+inline void AttackerList::Count(const Waiting &datagram)
 {
 	if (AttackerRecord *pRecord = Lookup(datagram.address, datagram.hash))
-	{
-		// Wraps past the largest int, in unsigned arithmetic where that is defined.
 		pRecord->packets = AddWrapping(pRecord->packets, datagram.weight);
-		return;
-	}
-	if (!Insert(datagram.address, datagram.weight, datagram.hash))
+	else
+		CountNew(datagram);
+}
+
+void AttackerList::CountNew(const Waiting &datagram)
+{
+	if (!Insert(datagram.address, datagram.hash, AddWrapping(0, datagram.weight)))
 		m_nUnrecorded = AddWrapping(m_nUnrecorded, datagram.weight);
 }
 
@@ -148,7 +151,7 @@ bool AttackerList::MakeRoom(Table &table)
 	return true;
 }
 
-bool AttackerList::Insert(uint32_t address, uint32_t weight, uint64_t hash)
+bool AttackerList::Insert(uint32_t address, uint32_t hash, int packets)
 {
 	if (m_nCount == MAX_ATTACKERS)
 		return false;
@@ -159,7 +162,7 @@ bool AttackerList::Insert(uint32_t address, uint32_t weight, uint64_t hash)
 		if (pChunk == nullptr)
 			return false;
 	}
-	const AttackerRecord record = {address, AddWrapping(0, weight)};
+	const AttackerRecord record = {address, packets};
 	if (address == 0)
 	{
 		m_ZeroRecord = record;
@@ -182,7 +185,6 @@ void AttackerList::Clear()
 {
 	// Datagrams still waiting came before the clear: they go with the rest.
 	m_nWaiting = 0;
-	m_nOldest = 0;
 	for (Table &table : m_Tables)
 	{
 		if (table.pSlots != nullptr)

@@ -47,10 +47,10 @@ public:
 	AttackerList(const AttackerList &) = delete;
 	AttackerList &operator=(const AttackerList &) = delete;
 
-	// One empty datagram from that sender, standing for weight of them (more than 1 while the
-	// kernel shield lets 1 in weight through): counted in its record, in a new record with
-	// packets weight, or in the unrecorded total when the list is full or cannot grow.
-	void RecordDatagram(uint32_t address, uint32_t weight = 1);
+	// `weight` empty datagrams from that sender: added to its record's packets, to a new
+	// record that starts at `weight`, or to the unrecorded total when the list is full or
+	// cannot grow; each sum wraps modulo 2^32 as the counters do.
+	void RecordDatagram(uint32_t address, unsigned int weight);
 
 	size_t Count()
 	{
@@ -83,11 +83,12 @@ private:
 		uint32_t nMask;         // slots - 1, slots a power of two
 		uint32_t nCount;
 	};
+	// 32-bit words throughout: the module ships for 32-bit processors.
 	struct Waiting
 	{
 		uint32_t address;
-		uint32_t weight;
-		uint64_t hash;
+		uint32_t hash;
+		unsigned int weight;
 	};
 
 	// The top kTableBits bits of a sender's hash choose its table.
@@ -103,12 +104,14 @@ private:
 	}
 	void CountWaiting();
 	void Count(const Waiting &datagram);
-	AttackerRecord *Lookup(uint32_t address, uint64_t hash);
-	// Appends a record with packets weight for a sender that has none yet. Returns false,
-	// and changes nothing, when the list is full or its storage cannot grow.
-	bool Insert(uint32_t address, uint32_t weight, uint64_t hash);
-	uint64_t Hash(uint32_t address) const;
-	Table &TableOf(uint64_t hash) { return m_Tables[hash >> (64 - kTableBits)]; }
+	// A datagram from a sender with no record yet.
+	void CountNew(const Waiting &datagram);
+	AttackerRecord *Lookup(uint32_t address, uint32_t hash);
+	// Appends a record with `packets` for a sender that has none yet. Returns false, and
+	// changes nothing, when the list is full or its storage cannot grow.
+	bool Insert(uint32_t address, uint32_t hash, int packets);
+	uint32_t Hash(uint32_t address) const;
+	Table &TableOf(uint32_t hash) { return m_Tables[hash >> (32 - kTableBits)]; }
 	bool MakeRoom(Table &table);
 
 	Table m_Tables[kTables];
@@ -119,11 +122,12 @@ private:
 	size_t m_nCount;
 	int m_nUnrecorded;
 	size_t m_nMoved; // records re-placed so far from a table that grew into its successor
-	uint64_t m_nSeed;
-	// Datagrams not counted yet: a ring, m_nWaiting of them from m_nOldest on.
+	uint32_t m_nSeed;
+	bool m_bPrefetch; // the processor can prefetch (ProcessorCanPrefetch)
+	// Datagrams not counted yet: a ring, the newest m_nWaiting of them before m_nNext.
 	Waiting m_Waiting[kWaiting];
 	size_t m_nWaiting;
-	size_t m_nOldest;
+	size_t m_nNext;
 };
 
 extern AttackerList g_AttackerList;

@@ -1,22 +1,20 @@
 // Everything of mirewatch_mm that the console sees: the items mire_kernel, mire_version,
-// mire_status and mire_enable with what they do, and switching the hook with its message.
-// All its text goes out through the host (g_pHostApi).
+// mire_status, mire_enable and mire_top with what they do, and switching the hook with its
+// message. All its text goes out through the host (g_pHostApi).
 #ifndef MIREWATCH_CONSOLE_ITEMS_H
 #define MIREWATCH_CONSOLE_ITEMS_H
 
 class ConVar;
 
-// Makes the four items on the heap, mire_kernel, mire_version, mire_status and mire_enable
-// in this order; they are the host's from then on and are never freed here. One that cannot
-// be allocated is left out; the plugin works without it.
+// Makes the items on the heap, mire_top, mire_kernel, mire_version, mire_status and
+// mire_enable in this order; they are the host's from then on and are never freed here. One
+// that cannot be allocated is left out; the plugin works without it. mire_top prints the
+// list's size, the rates of counted empty datagrams and the senders with the highest counts.
 void CreateConsoleItems();
 
-// The only way to switch counting; each prints its message only when it switches. InstallHook
-// takes the slot over, or, while CountReceive is still in the chain and the hook above still
-// calls it, makes it count again where it stands: taking the slot again would make it call
-// itself; where that is not known, it finds out over the next receives. RemoveHook gives the
-// slot back, or leaves CountReceive in the chain, forwarding only, while another hook sits
-// above it; either way the shield programs the counter attached come off.
+// The only way to switch counting: they enable and disable CountReceive's link
+// (receive_chain_link.h), and each prints its message only when it switches. RemoveHook also
+// takes the shield programs the counter attached off.
 void InstallHook();
 void RemoveHook();
 

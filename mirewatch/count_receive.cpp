@@ -3,10 +3,13 @@
 #include "attacker_list.h"
 #include "count_receive.h"
 #include "shield_setting.h"
+#include "module_clock.h"
 
 constinit CReceiveChainLink g_HookLink(CountReceive, CheckingReceive<g_HookLink>);
 constinit const bool &g_bHookInstalled = g_HookLink.IsEnabled();
 constinit const ReceiveHook &g_pfnSavedReceive = g_HookLink.SavedReceive();
+constinit unsigned int g_nCountedDatagrams = 0;
+constinit CRateWindow g_CountRate;
 
 namespace
 {
@@ -17,9 +20,14 @@ int ReportEmptyDatagram(char *buf, int len)
 {
 	if (buf == nullptr || len <= 0)
 		return 0;
-	const int reported = len < EMPTY_DATAGRAM_RESULT ? len : EMPTY_DATAGRAM_RESULT;
-	memset(buf, 0, size_t(reported));
-	return reported;
+	// The engine's buffer is far longer: a clear of a fixed size is a few stores.
+	if (len >= EMPTY_DATAGRAM_RESULT)
+	{
+		memset(buf, 0, EMPTY_DATAGRAM_RESULT);
+		return EMPTY_DATAGRAM_RESULT;
+	}
+	memset(buf, 0, size_t(len));
+	return len;
 }
 } // namespace
 
@@ -37,15 +45,18 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 	if (result != 0)
 	{
 		// The engine's receive loop ends here, at least once a frame: the shield's moment to
-		// retune, as the module has no frame call.
+		// retune, and the counted total's to be sampled, as the module has no frame call.
 		if (result < 0)
+		{
 			g_KernelShield.EndReceiveLoop(s);
+			TickCountRate();
+		}
 		return result;
 	}
-
 	// Without a sender there is nobody to count, but the engine still gets the zeros it is
 	// told of.
 	const unsigned int weight = g_KernelShield.CountEmpty();
+	g_nCountedDatagrams += weight;
 	if (from != nullptr)
 	{
 		const unsigned char *pAddress = SenderAddressBytes(from);
@@ -56,7 +67,12 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4)
 {
-	g_AttackerList.RecordDatagram(PackAddress(octet1, octet2, octet3, octet4));
+	g_AttackerList.RecordDatagram(PackAddress(octet1, octet2, octet3, octet4), 1);
+}
+
+void TickCountRate()
+{
+	g_CountRate.Tick(ModuleClockMilliseconds(), g_nCountedDatagrams);
 }
 
 void ClearAttackers()

@@ -4,18 +4,17 @@
 #ifndef MIREWATCH_COUNT_RECEIVE_H
 #define MIREWATCH_COUNT_RECEIVE_H
 
+#include "rate_window.h"
 #include "receive_chain_link.h"
 
 // What the engine is told in place of 0 for an empty datagram, with as many zero bytes in
 // its buffer (fewer in a shorter buffer).
 const int EMPTY_DATAGRAM_RESULT = 25;
 
-// CountReceive's link in the receive chain (receive_chain_link.h). Removed while another
-// hook sits above, CountReceive stays in the chain, only forwarding to the saved function,
-// until a receive or the plugin's unload finds it in the slot.
+// CountReceive's link in the receive chain (receive_chain_link.h): InstallHook enables it,
+// RemoveHook disables it, the plugin's unload decides on the library.
 extern CReceiveChainLink g_HookLink;
-// Switched on: InstallHook has acted and RemoveHook has not since. CountReceive counts then,
-// once a check beneath another hook (at most CHECK_RECEIVES receives) is over. The link's own.
+// InstallHook has acted and RemoveHook has not since (the link's IsEnabled). The link's own.
 extern const bool &g_bHookInstalled;
 // The function that held the slot when InstallHook last put CountReceive there. The link's own.
 extern const ReceiveHook &g_pfnSavedReceive;
@@ -31,5 +30,12 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 void RecordAttacker(int octet1, int octet2, int octet3, int octet4);
 
 void ClearAttackers();
+
+// Empty datagrams CountReceive has counted since the module was loaded into memory, wrapping
+// round modulo 2^32, and how fast that total rose: sampled when the saved function reports
+// nothing waiting, once for each receive loop of the engine, and before mire_top reads it.
+extern unsigned int g_nCountedDatagrams;
+extern CRateWindow g_CountRate;
+void TickCountRate();
 
 #endif // MIREWATCH_COUNT_RECEIVE_H

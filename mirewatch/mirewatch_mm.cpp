@@ -39,9 +39,7 @@ bool Mirewatch::Unload(char *error, size_t maxlength)
 {
 	// Takes the shield programs the module attached off its sockets too: none may outlive it.
 	RemoveHook();
-	// Removed earlier beneath another hook, CountReceive may hold the slot by now. If it is
-	// still in the chain, its code must outlive the host's unload of the library; when
-	// nothing can keep the library in memory, the plugin stays loaded, forwarding only.
+	// Unkept beneath another hook, the plugin stays loaded, forwarding only (receive_chain_link.h).
 	if (g_HookLink.PrepareUnload(MIREWATCH_NAME, UNKEPT_LIBRARY_STAYS_LOADED) == RECEIVE_CHAIN_STAYS_LOADED)
 	{
 		if (error != nullptr && maxlength > 0)

@@ -3,6 +3,7 @@
 #include "count_receive.h"
 #include "metamod/ISmmAPI.h"
 #include "mirewatch_mm.h"
+#include "number_warning.h"
 #include "shield_setting.h"
 #include "tier1/convar.h"
 
@@ -21,6 +22,7 @@ void OnKernelChanged(ConVar *var, const char *pOldString)
 {
 	if (strcmp(var->GetString(), pOldString) == 0)
 		return;
+	WarnUnlessNumber(var, pOldString);
 	const bool bWanted = var->GetInt() == 1;
 	if (bWanted == g_bKernelWanted)
 		return;

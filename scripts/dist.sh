@@ -201,15 +201,16 @@ stage release-linux-i686 linux-x86 _i486.so "addons/${QUENCHLINE_LIBRARY}_i486.s
 folder; none are shipped here. Their C++ runtime is built in; of the system they import
 only the 32-bit C library ($system_libraries), no symbol versioned
 above GLIBC_$LINUX_GLIBC_FLOOR. They load on any 32-bit x86 Linux whose C library is glibc
-$LINUX_GLIBC_FLOOR or newer, as for the engine itself. The kernel filter (qln_kernel 1) needs
-Linux 3.8 or newer; its drop counter, Linux 4.12." \
+$LINUX_GLIBC_FLOOR or newer, as for the engine itself. The kernel filter (qln_kernel 1,
+mire_kernel 1) needs Linux 3.14 or newer; its drop counters, Linux 4.12." \
   "
 Extract it as the user the server runs as: as root, the files and any folder it creates
 belong to root." \
   "
     qln_kernel 1
-  qln_kernel 1 drops empty datagrams in the kernel, one in 16 still counted: choose it unless
-  exact counts matter." \
+  qln_kernel 1 (or mire_kernel 1 with mirewatch_mm alone) drops empty datagrams in the
+  kernel; under a flood about a thousand a second still reach the plugin and are counted as
+  estimates: choose it unless exact counts matter." \
   "  tar puts each new file in place of the old one; a running server keeps the library it
   loaded until it restarts or loads the plugin again."
 (cd dist/stage-linux-x86 && find INSTALL.txt addons -type f | LC_ALL=C sort |

@@ -106,6 +106,13 @@ int EngineServer::MaxClients() const
 	return m_pClients != nullptr ? m_pClients->MaxPlayers() : 0;
 }
 
+char *EngineServer::Cmd_Argv(int index)
+{
+	if (index < 0 || static_cast<size_t>(index) >= m_commandWords.size())
+		return m_noWord;
+	return m_commandWords[static_cast<size_t>(index)].data();
+}
+
 void EngineServer::GetGameDir(char *pGetDir, int maxlength)
 {
 	if (pGetDir == nullptr || maxlength <= 0)

@@ -104,7 +104,12 @@ int main(int argc, char **argv)
 	network.Value().AddCommands(console);
 	clients.AddCommands(console);
 	AddAllocatorCommands(console);
-	console.SetFallback([&](const Command &command, bool fromPlayer) { return registry.Execute(command, fromPlayer); });
+	console.SetFallback([&](const Command &command, bool fromPlayer) {
+		server.SetCommandWords(command.argv);
+		const bool bKnown = registry.Execute(command, fromPlayer);
+		server.SetCommandWords({});
+		return bKnown;
+	});
 	console.SetCommandClientHook([&](int client) { plugins.SetCommandClient(client); });
 	console.SetExecFolder((std::filesystem::path(gameDir.Value()) / "cfg").string());
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console.h"
+#include "engine_server.h"
 #include "whole_number.h"
 
 namespace testbed
@@ -27,6 +28,11 @@ void KeepForProcess(ConCommandBase *pItem)
 	s_pKept->push_back(pItem);
 }
 } // namespace
+
+CreateInterfaceFn MetamodHost::engineFactory(bool)
+{
+	return EngineFactory;
+}
 
 bool MetamodHost::RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand)
 {

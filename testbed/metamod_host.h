@@ -27,6 +27,8 @@ public:
 	MetamodHost(const MetamodHost &) = delete;
 	MetamodHost &operator=(const MetamodHost &) = delete;
 
+	// The engine's own factory, as Metamod:Source hands it on.
+	CreateInterfaceFn SDK_THISCALL engineFactory(bool syn) override;                               // 1
 	bool SDK_THISCALL RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override;   // 9
 	void SDK_THISCALL UnregisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override; // 10
 	void SDK_THISCALL ConPrint(const char *pText) override;                                        // 11

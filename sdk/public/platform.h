@@ -3,6 +3,7 @@
 #ifndef SDK_PLATFORM_H
 #define SDK_PLATFORM_H
 
+#include <cpuid.h>
 #include <stddef.h>
 
 #if defined(_WIN32)
@@ -87,10 +88,20 @@ inline unsigned long long ReadCycleCounter()
 	return __builtin_ia32_rdtsc();
 }
 
-// Asks the processor to start fetching the cache line at pAddress for a read soon to come.
+// Whether the processor has the prefetch instruction: it came with SSE, which every x86_64
+// processor has and a 32-bit one may lack (the engine runs on both kinds).
+inline bool ProcessorCanPrefetch()
+{
+	unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+	return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (edx & bit_SSE) != 0;
+}
+
+// Asks the processor to start fetching the cache line at pAddress for a read soon to come;
+// only where ProcessorCanPrefetch() holds. Written out, as GCC emits nothing for
+// __builtin_prefetch on the 32-bit targets without SSE that the modules are built for.
 inline void PrefetchForRead(const void *pAddress)
 {
-	__builtin_prefetch(pAddress);
+	__asm__ volatile("prefetcht0 %0" : : "m"(*static_cast<const char *>(pAddress)));
 }
 
 #endif // SDK_PLATFORM_H

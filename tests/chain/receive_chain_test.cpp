@@ -1,5 +1,6 @@
 // Both modules in one process: whichever installs second saves the first one's hook and
 // calls it, and unloading in the reverse order hands the slot back step by step.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "console_item_slots.h"
 #include "mirewatch_library.h"
 #include "mirewatch_texts.h"
+#include "operator_texts.h"
 #include "quenchline_library.h"
 #include "receive_slot.h"
 #include "recording_host.h"
@@ -28,6 +30,8 @@ protected:
 	{
 		GiveBackReceiveSlot(scripted_receive::Base);
 		Play({});
+		// No item of an earlier test's copy of the library, which has left memory since.
+		EngineFactories::Reset();
 		std::string error;
 		m_Quenchline = QuenchlineLibrary::Open(error);
 		ASSERT_TRUE(m_Quenchline) << error;
@@ -95,11 +99,32 @@ protected:
 	}
 
 	// mirewatch's table rows.
+	// mire_status's lines after its table.
+	Trace MirewatchBelowTable()
+	{
+		const Trace status = MirewatchStatus();
+		return Trace(std::find(status.begin(), status.end(), kFooterLine) + 1, status.end());
+	}
 	Trace MirewatchRows()
+	{
+		const Trace status = MirewatchStatus();
+		return Trace(status.begin() + 2, std::find(status.begin(), status.end(), kFooterLine));
+	}
+	Trace MirewatchStatus()
 	{
 		m_Host.trace.clear();
 		console_item_slots::Dispatch(m_Host.Find("mire_status"));
-		return Trace(m_Host.trace.begin() + 2, m_Host.trace.end() - 1);
+		return m_Host.trace;
+	}
+	// What qln_status prints after its total line.
+	std::string QuenchlineBelowTotal()
+	{
+		m_Console.Clear();
+		m_Quenchline->SetCommandClient(-1);
+		console_item_slots::Dispatch(EngineFactories::cvar003.Find("qln_status"));
+		const std::string &status = m_Console.messages;
+		const size_t total = status.find(" packets total.\n");
+		return total == std::string::npos ? status : status.substr(total + 16);
 	}
 
 	std::string SlotOwner() const
@@ -137,6 +162,10 @@ TEST_F(ReceiveChain, MirewatchOverQuenchlineSeesOnlyWhatQuenchlineLetsThrough)
 	Receive({kEmpty, kData}); // quenchline swallows the empty one beneath mirewatch
 	Receive({kEmpty, kEmptyFromOther});
 	EXPECT_EQ(MirewatchRows(), Trace{});
+	// Only the counter above has a hook beneath it, and says whose.
+	EXPECT_EQ(MirewatchBelowTable(),
+		Trace{"ConPrint " + HookBeneathText(std::string("quenchline") + dynlib::ModuleSuffix())});
+	EXPECT_EQ(QuenchlineBelowTotal(), "");
 	UnloadMirewatch();
 	Receive({kEmpty, kData});
 	UnloadQuenchline();
@@ -155,6 +184,8 @@ TEST_F(ReceiveChain, QuenchlineOverMirewatchGetsEmptyDatagramsAsTwentyFive)
 	Receive({kEmpty, kData}); // mirewatch counts the empty one and quenchline passes its 25 on
 	Receive({kData});
 	EXPECT_EQ(MirewatchRows(), Trace{RowLine("10.0.0.1", 1)});
+	EXPECT_EQ(MirewatchBelowTable(), Trace{});
+	EXPECT_EQ(QuenchlineBelowTotal(), HookBeneathText(std::string("mirewatch_mm") + dynlib::ModuleSuffix()));
 	UnloadQuenchline();
 	Receive({kEmpty});
 	EXPECT_EQ(MirewatchRows(), Trace{RowLine("10.0.0.1", 2)});

@@ -11,6 +11,7 @@
 
 #include "awaited.h"
 #include "mirewatch_texts.h"
+#include "operator_texts.h"
 #include "quenchline_texts.h"
 #include "testbed_session.h"
 #include "testbed_texts.h"
@@ -55,8 +56,9 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 		recorded.emplace_back(SourceAddress("127.1.0.1", i), 2);
 	EXPECT_EQ(Awaited(testbed, "qln_status", "Blocked 4200 packets total."), QlnStatus(true, recorded, 4200));
 	EXPECT_EQ(FirstLine(testbed.Run("net_stats")), NetStats(0, 0, 0));
-	// Installed above quenchline, mirewatch sees only what quenchline lets through.
-	EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {}));
+	// Installed above quenchline, mirewatch sees only what quenchline lets through, and says so.
+	const std::string beneath = HookBeneathText(TestbedSession::ModuleFile("quenchline"));
+	EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {}) + beneath);
 
 	const std::vector<std::string> log = ReadLines(testbed.GameDir() / "addons" / "qln" / "log.txt");
 	ASSERT_EQ(log.size(), 2048u);
@@ -67,9 +69,44 @@ TEST(TestbedIntegration, FloodFromManySourcesMeetsBothModules)
 	EXPECT_EQ(testbed.Run("qln_enable 0"), "");
 	testbed.Flood({"--sources", "3", "--first", "127.2.0.1", "--count", "6"});
 	EXPECT_EQ(FirstLine(Awaited(testbed, "net_stats", "6 datagrams")), NetStats(0, 6, 150));
-	EXPECT_EQ(testbed.Run("mire_status"), MireStatus(true, {{"127.2.0.1", 2}, {"127.2.0.2", 2}, {"127.2.0.3", 2}}));
+	EXPECT_EQ(
+		testbed.Run("mire_status"), MireStatus(true, {{"127.2.0.1", 2}, {"127.2.0.2", 2}, {"127.2.0.3", 2}}) + beneath);
 	EXPECT_EQ(testbed.Run("qln_status"), QlnStatus(false, recorded, 4200));
 	EXPECT_EQ(ReadLines(testbed.GameDir() / "addons" / "qln" / "log.txt").size(), 2048u);
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
+// The short view, as an operator types it: the count after the command's name reaches the
+// module through the engine, and the swallowed and counted datagrams show in the rates, also
+// while the plugin is paused (when the engine calls no GameFrame of it).
+TEST(TestbedIntegration, TopCommandsTakeTheirCountFromTheConsoleAndShowTheRates)
+{
+	TestbedSession testbed;
+	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") + "\nplugin_pause 0");
+	testbed.Flood({"--sources", "3", "--first", "127.7.0.1", "--count", "300"});
+	Awaited(testbed, "qln_status", "Blocked 300 packets total.");
+	// Past the start of a second after the flood, which the rates then hold.
+	testbed.Run("wait 2100");
+	const std::string top = testbed.Run("qln_top 2");
+	const std::regex shape(
+		"Senders recorded: 3 \\(at most 2048\\)\n"
+		"Empty datagrams swallowed a second: [0-9]+ over the last second, [1-9][0-9]* on average over the "
+		"last [0-9]+ seconds\n"
+		"Top 2 by count:\n"
+		"  1\\. 127\\.7\\.0\\.1        100\n"
+		"  2\\. 127\\.7\\.0\\.2        100\n");
+	EXPECT_TRUE(std::regex_match(top, shape)) << top;
+	EXPECT_EQ(
+		testbed.Run("qln_top 0"), "usage: qln_top [COUNT] (COUNT a whole number from 1 to 100, 10 when left out)\n");
+
+	testbed.Run("plugin_unload 0\nmeta load " + TestbedSession::Module("mirewatch_mm"));
+	testbed.Flood({"--sources", "2", "--first", "127.7.1.1", "--count", "4"});
+	Awaited(testbed, "mire_status", "127.7.1.2\t|\t2");
+	const std::string mireTop = testbed.Run("mire_top");
+	EXPECT_NE(mireTop.find("Senders recorded: 2 (at most 1048576)\n"), std::string::npos) << mireTop;
+	EXPECT_NE(mireTop.find("Top 2 by count:\n  1. 127.7.1.1\t2\n  2. 127.7.1.2\t2\n"), std::string::npos) << mireTop;
+	EXPECT_EQ(testbed.Run("mire_top many"),
+		"usage: mire_top [COUNT] (COUNT a whole number from 1 to 100, 10 when left out)\n");
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 
@@ -201,7 +238,7 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 		"Console command \"qln_reset" + shadowed + "Console command \"qln_version" + shadowed +
 			"Console command \"qln_status" + shadowed + "Console variable \"qln_log" + followed +
 			"Console variable \"qln_enable" + followed + "Console variable \"qln_kernel" + followed +
-			"Console variable \"qln_players" + followed)
+			"Console variable \"qln_players" + followed + "Console command \"qln_top" + shadowed)
 		<< loaded;
 	EXPECT_NE(loaded.find("Loaded plugin 1: "), std::string::npos) << loaded;
 
@@ -217,7 +254,7 @@ TEST(TestbedIntegration, ASecondCopyOfAModuleSharesTheFirstsVariablesAndSaysSo)
 			own + "Console variable \"qln_players" + own + "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("qln_enable"), "\"qln_enable\" = \"1\" ( def. \"1\" )\n - Enables the Quenchline plugin\n");
 	const std::string listed = testbed.Run("cvarlist qln");
-	EXPECT_NE(listed.find("\n7 console items\n"), std::string::npos) << listed;
+	EXPECT_NE(listed.find("\n8 console items\n"), std::string::npos) << listed;
 	EXPECT_EQ(testbed.Run("plugin_unload 0"), "Unloaded plugin 0\n");
 	EXPECT_EQ(testbed.Run("cvarlist"), "0 console items\n");
 	EXPECT_EQ(testbed.Quit(), 0);
@@ -229,7 +266,7 @@ TEST(TestbedIntegration, MetaListsAPluginsVariablesAndCommandsByName)
 	testbed.Run("meta load " + TestbedSession::Module("mirewatch_mm"));
 	EXPECT_EQ(testbed.Run("meta cvars 1"),
 		"Console variables of Mirewatch: 3\n  mire_enable\n  mire_version\n  mire_kernel\n");
-	EXPECT_EQ(testbed.Run("meta cmds 1"), "Console commands of Mirewatch: 1\n  mire_status\n");
+	EXPECT_EQ(testbed.Run("meta cmds 1"), "Console commands of Mirewatch: 2\n  mire_status\n  mire_top\n");
 	EXPECT_EQ(testbed.Run("meta cmds 2\nmeta cvars x"),
 		"meta cmds: no plugin has id 2 (see meta list)\nmeta cvars: \"x\" is no plugin id (see meta list)\n");
 	EXPECT_EQ(testbed.Run("meta unload 1"), "[-] Mirewatch - Disable\nPlugin 1 unloaded.\n");

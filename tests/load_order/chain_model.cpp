@@ -81,26 +81,25 @@ Module ModuleOf(Target target)
 bool ChainModel::Enable(Module module)
 {
 	ModuleState &state = Mutable(module);
-	if (state.enabled)
+	if (state.Enabled())
 		return false;
-	state.enabled = true;
 	LeaveBridgeIfOnTop(module);
 	const Target own = Of(module);
-	if (!state.inChain || m_slot == state.saved)
+	if (state.link == Link::OutOfChain || m_slot == state.saved)
 	{
 		if (m_slot != own)
 		{
 			state.saved = m_slot;
 			m_slot = own;
 		}
-		state.inChain = true;
-		state.transparent = false;
+		state.link = Link::Active;
 	}
 	else if (m_slot == own || (state.forwarded && m_slot == state.slotAtForward) || state.bridging)
-		state.transparent = false;
+		state.link = Link::Active;
 	else
 	{
-		state.bridging = state.checking = true;
+		state.link = Link::Checking;
+		state.bridging = true;
 		state.bridged = m_slot;
 		m_slot = CheckOf(module);
 		state.checkReceivesLeft = CHECK_RECEIVES;
@@ -112,12 +111,11 @@ bool ChainModel::Enable(Module module)
 bool ChainModel::Disable(Module module)
 {
 	ModuleState &state = Mutable(module);
-	if (!state.enabled)
+	if (!state.Enabled())
 		return false;
-	state.enabled = false;
-	if (state.checking)
+	if (state.link == Link::Checking)
 		HandOverFromCheck(module, state.bridged);
-	state.transparent = true;
+	state.link = Link::Transparent;
 	state.forwarded = false;
 	LeaveIfUnreached(module);
 	return true;
@@ -126,7 +124,7 @@ bool ChainModel::Disable(Module module)
 void ChainModel::LeaveBridgeIfOnTop(Module module)
 {
 	ModuleState &state = Mutable(module);
-	if (!state.checking && state.bridging && m_slot == CheckOf(module))
+	if (state.link != Link::Checking && state.bridging && m_slot == CheckOf(module))
 	{
 		m_slot = state.bridged;
 		state.bridging = false;
@@ -136,23 +134,23 @@ void ChainModel::LeaveBridgeIfOnTop(Module module)
 void ChainModel::HandOverFromCheck(Module module, Target next)
 {
 	ModuleState &state = Mutable(module);
-	state.checking = false;
 	state.bridged = next;
-	state.bridging = true;
-	LeaveBridgeIfOnTop(module);
+	state.bridging = m_slot != CheckOf(module);
+	if (!state.bridging)
+		m_slot = next;
 }
 
 void ChainModel::LeaveIfUnreached(Module module)
 {
 	ModuleState &state = Mutable(module);
 	LeaveBridgeIfOnTop(module);
-	if (!state.inChain)
+	if (state.link == Link::OutOfChain)
 		return;
 	if (m_slot == Of(module))
 		m_slot = state.saved;
 	else if (m_slot != state.saved)
 		return;
-	state.inChain = state.transparent = false;
+	state.link = Link::OutOfChain;
 }
 
 void ChainModel::Unload(Module module)
@@ -160,7 +158,7 @@ void ChainModel::Unload(Module module)
 	ModuleState &state = Mutable(module);
 	if (!Disable(module))
 		LeaveIfUnreached(module);
-	if (state.inChain || state.bridging)
+	if (state.link != Link::OutOfChain || state.bridging)
 		state.pinned = true;
 	state.loaded = false;
 	state.resident = state.pinned;
@@ -218,7 +216,7 @@ int ChainModel::Call(Target target, std::deque<int> &script, int &baseCalls)
 	const ModuleState &state = State(module);
 	if (target == CheckOf(module))
 		return ForwardChecking(module, script, baseCalls);
-	if (state.transparent)
+	if (state.ForwardsOnly())
 		return Forward(module, script, baseCalls);
 	if (module == Module::Mirewatch)
 	{
@@ -236,7 +234,7 @@ int ChainModel::Call(Target target, std::deque<int> &script, int &baseCalls)
 int ChainModel::Forward(Module module, std::deque<int> &script, int &baseCalls)
 {
 	ModuleState &state = Mutable(module);
-	if (state.checking)
+	if (state.link == Link::Checking)
 	{
 		state.calledByChecked = state.calledByChecked || state.inCheckedCall;
 		return Call(state.saved, script, baseCalls);
@@ -247,7 +245,7 @@ int ChainModel::Forward(Module module, std::deque<int> &script, int &baseCalls)
 	if (m_slot == Of(module))
 	{
 		m_slot = state.saved;
-		state.inChain = state.transparent = false;
+		state.link = Link::OutOfChain;
 	}
 	return Call(saved, script, baseCalls);
 }
@@ -256,7 +254,7 @@ int ChainModel::ForwardChecking(Module module, std::deque<int> &script, int &bas
 {
 	ModuleState &state = Mutable(module);
 	const Target next = state.bridged;
-	if (!state.checking)
+	if (state.link != Link::Checking)
 	{
 		LeaveBridgeIfOnTop(module);
 		return Call(next, script, baseCalls);
@@ -274,7 +272,7 @@ int ChainModel::ForwardChecking(Module module, std::deque<int> &script, int &bas
 void ChainModel::EndCheck(Module module, bool stillCalled)
 {
 	ModuleState &state = Mutable(module);
-	state.transparent = false;
+	state.link = Link::Active;
 	if (stillCalled)
 		HandOverFromCheck(module, state.bridged);
 	else

@@ -46,6 +46,15 @@ enum class Target
 	Base
 };
 
+// Where a module's link stands, as the module keeps it (CReceiveChainLink's states).
+enum class Link
+{
+	OutOfChain,
+	Active,
+	Transparent,
+	Checking
+};
+
 struct ModuleState
 {
 	bool loaded = false;   // its host holds it loaded
@@ -54,9 +63,10 @@ struct ModuleState
 
 	// Its link in the chain, as the module keeps it.
 	Target saved = Target::Base; // what its receive function calls
-	bool inChain = false;
-	bool transparent = false; // forwards only
-	bool enabled = false;     // filters or counts, or checks before it does
+	Link link = Link::OutOfChain;
+	// Filters or counts, or checks before it does.
+	bool Enabled() const { return link == Link::Active || link == Link::Checking; }
+	bool ForwardsOnly() const { return link == Link::Transparent || link == Link::Checking; }
 	// Where the slot led when a hook above last called it while transparent.
 	bool forwarded = false;
 	Target slotAtForward = Target::Base;
@@ -64,7 +74,6 @@ struct ModuleState
 	bool bridging = false;
 	Target bridged = Target::Base;
 	// While checking whether the hook that held the slot still calls it.
-	bool checking = false;
 	int checkReceivesLeft = 0;
 	bool inCheckedCall = false;
 	bool calledByChecked = false;

@@ -233,7 +233,7 @@ void CheckSlotAndLibraries(const Harness &harness, const ChainModel &model)
 }
 
 const std::vector<std::string> kQuenchlineItems = {
-	"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players"};
+	"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players", "qln_top"};
 
 enum class Receives
 {

@@ -165,7 +165,7 @@ TEST(TestbedLoadOrder, OneShieldProgramIsOnWhileEitherModuleWantsItInEveryOrder)
 			}
 			const ModuleState &mirewatch = model.State(Module::Mirewatch);
 			const bool bQuenchline = model.State(Module::Quenchline).loaded;
-			const bool bMirewatch = mirewatch.loaded && mirewatch.enabled;
+			const bool bMirewatch = mirewatch.loaded && mirewatch.Enabled();
 			EXPECT_EQ(server.SocketFilter(), bQuenchline || bMirewatch ? "classic, 6 instructions" : "none");
 		}
 	}

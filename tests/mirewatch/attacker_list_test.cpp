@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,74 @@ TEST(AttackerList, ExtremeOctetsAreSendersLikeAnyOther)
 	EXPECT_EQ(list.Count(), 3u);
 	list.Clear();
 	EXPECT_EQ(AttackerListAccess::Find(list, 0), nullptr);
+}
+
+// A sender's first datagrams make its record at their weight; later ones add theirs, and
+// both wrap modulo 2^32 as the counters do.
+TEST(AttackerList, WeightStartsARecordAndAddsToItWrapping)
+{
+	struct Case
+	{
+		unsigned int first;
+		unsigned int then;
+		int afterFirst;
+		int afterThen;
+	};
+	const Case cases[] = {
+		{1, 1, 1, 2},
+		{1, 16, 1, 17},
+		{16, 16, 16, 32},
+		{0x7FFFFFFFu, 1, 0x7FFFFFFF, INT32_MIN},
+		{0x7FFFFFF0u, 16, 0x7FFFFFF0, INT32_MIN},
+		{0x80000000u, 1, INT32_MIN, INT32_MIN + 1},
+		{0xFFFFFFFFu, 1, -1, 0},
+		{5, 0xFFFFFFFFu, 5, 4},
+	};
+	AttackerList list;
+	int index = 0;
+	for (const Case &c : cases)
+	{
+		const uint32_t sender = SenderFor(index++);
+		list.RecordDatagram(sender, c.first);
+		ASSERT_NE(AttackerListAccess::Find(list, sender), nullptr);
+		EXPECT_EQ(AttackerListAccess::Find(list, sender)->packets, c.afterFirst) << c.first;
+		list.RecordDatagram(sender, c.then);
+		EXPECT_EQ(AttackerListAccess::Find(list, sender)->packets, c.afterThen) << c.first << " then " << c.then;
+	}
+	// Each sender has its one record, in first-seen order.
+	ASSERT_EQ(list.Count(), std::size(cases));
+	for (size_t i = 0; i < std::size(cases); ++i)
+		EXPECT_TRUE(Holds(list.Get(i), SenderFor(static_cast<int>(i)), cases[i].afterThen)) << "position " << i;
+	EXPECT_EQ(list.Unrecorded(), 0);
+}
+
+// Datagrams from senders that get no record add their weight to the unrecorded total.
+TEST(AttackerList, UnrecordedTotalRisesByTheWeightWrapping)
+{
+	AttackerList list;
+	RefusingMemAlloc refusing(0);
+	list.RecordDatagram(PackAddress(10, 0, 0, 1), 16);
+	EXPECT_EQ(list.Unrecorded(), 16);
+	list.RecordDatagram(PackAddress(10, 0, 0, 2), 0x7FFFFFF0u);
+	EXPECT_EQ(list.Unrecorded(), INT32_MIN);
+	list.RecordDatagram(PackAddress(10, 0, 0, 1), 0x80000000u);
+	EXPECT_EQ(list.Unrecorded(), 0);
+	EXPECT_EQ(list.Count(), 0u);
+}
+
+// Weighted datagrams still wait in the delay like any others: whatever reads the list
+// first counts them, in the order they came.
+TEST(AttackerList, WeightedDatagramsAreCountedBeforeAnyRead)
+{
+	AttackerList list;
+	const uint32_t a = PackAddress(10, 0, 0, 1);
+	const uint32_t b = PackAddress(10, 0, 0, 2);
+	for (int i = 0; i < 20; ++i)
+		list.RecordDatagram(i % 3 == 0 ? b : a, static_cast<unsigned int>(i + 1));
+	// b: 1 + 4 + 7 + 10 + 13 + 16 + 19; a: the rest of 1 to 20.
+	ASSERT_EQ(list.Count(), 2u);
+	EXPECT_TRUE(Holds(list.Get(0), b, 70));
+	EXPECT_TRUE(Holds(list.Get(1), a, 210 - 70));
 }
 
 // The first senders share the first chunk and the tables' first blocks (about 80 KiB).

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "attacker_list_access.h"
+#include "console_capture.h"
 #include "console_items.h"
 #include "counter_fixture.h"
 #include "refusing_mem_alloc.h"
@@ -177,6 +178,24 @@ TEST_F(OnEnableChangedTest, SameTextAsBeforeDoesNothingWhateverTheHookState)
 	var.SetValue("1.0"); // another text of the same value
 	EXPECT_TRUE(g_bHookInstalled);
 	EXPECT_EQ(host.trace, Lines{kEnableLine});
+}
+// A text that is no number switches as its value says, and the operator hears why once.
+TEST_F(OnEnableChangedTest, TextThatIsNoNumberSwitchesByItsValueWithOneWarning)
+{
+	ConsoleCapture console;
+	ConVar var("mire_enable", "1", FCVAR_UNREGISTERED, "", OnEnableChanged);
+	var.SetValue("on");
+	EXPECT_FALSE(g_bHookInstalled);
+	EXPECT_EQ(host.trace, Lines{kDisableLine});
+	var.SetValue("on");
+	var.SetValue("1x");
+	EXPECT_TRUE(g_bHookInstalled);
+	EXPECT_EQ(console.warnings,
+		"mire_enable \"on\" is not a number; it reads as 0\n"
+		"mire_enable \"1x\" is not a number; it reads as 1\n");
+	console.Clear();
+	var.SetValue("1");
+	EXPECT_EQ(console.warnings, "");
 }
 } // namespace
 

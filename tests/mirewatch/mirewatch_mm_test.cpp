@@ -11,6 +11,7 @@
 #include "iserverplugin.h"
 #include "mirewatch_library.h"
 #include "mirewatch_texts.h"
+#include "operator_texts.h"
 #include "receive_slot.h"
 #include "recording_cvar.h"
 #include "recording_host.h"
@@ -128,7 +129,7 @@ TEST_F(MirewatchPlugin, LoadInstallsTheHookThenRegistersItsItemsNewestFirst)
 
 	EXPECT_EQ(m_Host.trace,
 		(Lines{kEnableLine, "Register mire_enable", "Register mire_status", "Register mire_version",
-			"Register mire_kernel"}));
+			"Register mire_kernel", "Register mire_top"}));
 	EXPECT_NE(ReadReceiveSlot(), &scripted_receive::Base);
 	EXPECT_EQ(std::string(error, sizeof(error)), std::string(sizeof(error), 'e')) << "no error text is written";
 }
@@ -151,7 +152,11 @@ TEST_F(MirewatchPlugin, ItemsHaveTheirNamesFlagsHelpAndDefaults)
 		{"mire_kernel", false, 0,
 			"   1 = Drop empty datagrams in the system's kernel, a sample still counted (Linux only), 0 = Count them "
 			"all (default)",
-			"0"}};
+			"0"},
+		{"mire_top", true, 0,
+			"Prints the number of recorded senders, the empty-datagram rates and the top senders by count: mire_top "
+			"[COUNT], COUNT 1 to 100, 10 when left out",
+			nullptr}};
 	for (const ItemCase &c : cases)
 	{
 		ConCommandBase *pItem = Item(c.name);
@@ -249,9 +254,9 @@ TEST_F(MirewatchPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 	FactsRegistry registry;
 	m_Host.pEngineList = &registry;
 	Load();
-	const std::vector<FactsRegistry::Outcome> listed(4, FactsRegistry::Outcome::Listed);
+	const std::vector<FactsRegistry::Outcome> listed(5, FactsRegistry::Outcome::Listed);
 	EXPECT_EQ(m_Host.outcomes, listed);
-	EXPECT_EQ(registry.Names(), (Lines{"mire_kernel", "mire_version", "mire_status", "mire_enable"}));
+	EXPECT_EQ(registry.Names(), (Lines{"mire_top", "mire_kernel", "mire_version", "mire_status", "mire_enable"}));
 	EXPECT_STREQ(abi::GetString(registry.Find("MIRE_VERSION")), "1.0.0.0");
 
 	void *pEnable = registry.Find("mire_enable");
@@ -412,4 +417,66 @@ INSTANTIATE_TEST_SUITE_P(Texts, MirewatchEnableText,
 		EnableTextCase{"LongOne", "1." + std::string(298, '0'), true},
 		EnableTextCase{"LongWord", std::string(300, 'x'), false}),
 	[](const testing::TestParamInfo<EnableTextCase> &param) { return param.param.label; });
+struct TopCase
+{
+	std::vector<std::string> words; // as typed, the command's name first
+	std::string printed;
+};
+
+std::string Joined(const Lines &lines)
+{
+	std::string text;
+	for (const std::string &line : lines)
+		text += line.substr(line.find(' ') + 1);
+	return text;
+}
+
+// The senders with the highest counts first, as many as asked for; a count that is not one
+// whole number from 1 to 100 gets the usage line and nothing else.
+TEST_F(MirewatchPlugin, TopListsTheSendersWithTheHighestCountsFirst)
+{
+	Load();
+	Play({{0, {10, 0, 0, 2}, 1}, {0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 1}, 2}, {0, {10, 0, 0, 3}, 1},
+		{0, {10, 0, 0, 1}, 1}, {0, {10, 0, 0, 3}, 1}});
+	for (int i = 0; i < 6; ++i)
+		EXPECT_EQ(EngineReceive(), 25);
+	const std::string rows = MireTopRow(1, "10.0.0.1", 3) + MireTopRow(2, "10.0.0.3", 2) + MireTopRow(3, "10.0.0.2", 1);
+	const TopCase cases[] = {
+		{{"mire_top"}, TopHeadText("Empty datagrams counted", 3, 1048576, 3) + rows},
+		{{"mire_top", "1"}, TopHeadText("Empty datagrams counted", 3, 1048576, 1) + MireTopRow(1, "10.0.0.1", 3)},
+		{{"mire_top", "-1"}, TopUsageText("mire_top")},
+		{{"mire_top", "1x"}, TopUsageText("mire_top")},
+		{{"mire_top", "5", "5"}, TopUsageText("mire_top")},
+	};
+	for (const TopCase &c : cases)
+	{
+		RecordingHost::engine.commandWords = c.words;
+		m_Host.trace.clear();
+		console_item_slots::Dispatch(Item("mire_top"));
+		EXPECT_EQ(Joined(m_Host.trace), c.printed) << c.words.size();
+	}
+	RecordingHost::engine.commandWords.clear();
+}
+
+// A host that offers no engine gives no words: the count is the default.
+TEST_F(MirewatchPlugin, TopWithoutTheEnginesWordsShowsTheDefaultCount)
+{
+	class HostWithoutEngine : public RecordingHost
+	{
+	public:
+		CreateInterfaceFn SDK_THISCALL engineFactory(bool) override { return nullptr; }
+	} host;
+	host.pExpectedPlugin = m_Library->Plugin();
+	char error[64] = "";
+	ASSERT_TRUE(m_Library->Load(&host, error, sizeof(error)));
+	m_bLoaded = true;
+	Play(std::vector<Datagram>(12, Datagram{0, {10, 0, 0, 1}, 1}));
+	for (int i = 0; i < 12; ++i)
+		EngineReceive();
+	host.trace.clear();
+	console_item_slots::Dispatch(host.Find("mire_top"));
+	EXPECT_EQ(
+		Joined(host.trace), TopHeadText("Empty datagrams counted", 1, 1048576, 1) + MireTopRow(1, "10.0.0.1", 12));
+	Unload(); // while its host is there
+}
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 // One answer of the replaced receive function within a call of the filter.
@@ -22,6 +23,8 @@ struct FilterAttempt
 		Log
 	} flip = Switch::None;
 	bool flipOn = false;
+	const char *flipText = nullptr; // the switch's new text
+	bool flipNumber = true;         // whether that text is wholly a number
 };
 
 class FilterModel
@@ -45,6 +48,7 @@ public:
 		size_t answersUsed;
 		std::vector<uint32_t> logged; // senders given a log line, in order
 		bool wouldBlock = false;      // cut at the budget: -1 with the socket error would-block
+		std::string console;          // what the call printed
 	};
 
 	explicit FilterModel(int32_t total) : m_nTotal(total) {}
@@ -52,12 +56,31 @@ public:
 	bool enable = true;
 	bool log = false;
 	bool logFolder = true; // lines reach the file only while its folder exists
+	// Since the last clear: a dropped line was told (one warning a registry lifetime).
+	bool droppedLineTold = false;
+	// The switches' texts as they stand.
+	std::string enableText = "1";
+	std::string logText = "0";
+
+	// A switch set to text: a change to a text that is not wholly a number is told, with the
+	// value it reads as (0 for every such text the scripts use). Returns what is printed.
+	std::string SetSwitch(bool enableSwitch, const std::string &text, bool on, bool number)
+	{
+		std::string &current = enableSwitch ? enableText : logText;
+		const bool changed = current != text;
+		current = text;
+		(enableSwitch ? enable : log) = on;
+		if (!changed || number)
+			return "";
+		return std::string(enableSwitch ? "qln_enable" : "qln_log") + " \"" + text +
+			"\" is not a number; it reads as " + (on ? "1" : "0") + "\n";
+	}
 
 	// One call of the filter. hasSenderRecord: the caller handed over a sender record;
 	// initialSender: what that record held as the call began.
 	Call Receive(const std::vector<FilterAttempt> &answers, bool hasSenderRecord, uint32_t initialSender)
 	{
-		Call call{0, 0, {}};
+		Call call{0, 0, {}, false, {}};
 		const bool filtering = enable; // one reading for the whole call
 		uint32_t sender = initialSender;
 		for (const FilterAttempt &answer : answers)
@@ -65,10 +88,9 @@ public:
 			if (filtering && m_nSwallowedInLoop == SWALLOW_BUDGET)
 				return Cut(call);
 			++call.answersUsed;
-			if (answer.flip == FilterAttempt::Switch::Enable)
-				enable = answer.flipOn;
-			if (answer.flip == FilterAttempt::Switch::Log)
-				log = answer.flipOn;
+			if (answer.flip != FilterAttempt::Switch::None)
+				call.console += SetSwitch(
+					answer.flip == FilterAttempt::Switch::Enable, answer.flipText, answer.flipOn, answer.flipNumber);
 			if (answer.sender && hasSenderRecord)
 				sender = *answer.sender;
 			if (!filtering || answer.result != 0)
@@ -91,6 +113,13 @@ public:
 			{
 				if (log && logFolder)
 					call.logged.push_back(sender);
+				if (log && !logFolder && !droppedLineTold)
+				{
+					droppedLineTold = true;
+					call.console += "Quenchline: a log line was dropped: the folder addons/qln does not exist under "
+									"the game directory. Lines dropped later go untold until qln_reset or the next "
+									"plugin load.\n";
+				}
 				m_Index[sender] = m_Records.size();
 				m_Records.push_back({sender, 1});
 			}
@@ -109,6 +138,7 @@ public:
 	{
 		m_Records.clear();
 		m_Index.clear();
+		droppedLineTold = false;
 	}
 
 	void SetOccurrences(size_t position, int32_t occurrences) { m_Records[position].occurrences = occurrences; }

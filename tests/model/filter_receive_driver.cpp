@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "attacker_log.h"
 #include "console_items.h"
 #include "filter_receive.h"
 #include "offender_registry.h"
@@ -18,14 +19,16 @@
 
 namespace
 {
-// A switch text and whether its integer value is other than 0.
+// A switch text, whether its integer value is other than 0, and whether it is wholly a number.
 struct SwitchText
 {
 	const char *text;
 	bool on;
+	bool number = true;
 };
 const SwitchText kOnTexts[] = {{"1", true}, {"2", true}, {"-1", true}, {"1.5", true}, {" 7", true}};
-const SwitchText kOffTexts[] = {{"0", false}, {"0.9", false}, {"abc", false}, {"-0.5", false}, {"", false}};
+const SwitchText kOffTexts[] = {
+	{"0", false}, {"0.9", false}, {"abc", false, false}, {"-0.5", false}, {"", false, false}};
 
 // Filtering is mostly on; logging mostly off, as every line opens and closes a file.
 const SwitchText &DrawSwitchText(Choices &choices, bool enableSwitch)
@@ -91,6 +94,8 @@ struct Answers
 		++flips;
 		model.back().flip = enableSwitch ? FilterAttempt::Switch::Enable : FilterAttempt::Switch::Log;
 		model.back().flipOn = text.on;
+		model.back().flipText = text.text;
+		model.back().flipNumber = text.number;
 	}
 
 private:
@@ -120,7 +125,9 @@ std::filesystem::path FilterReceiveDriver::LogFolder() const
 
 void FilterReceiveDriver::Begin(Choices &choices)
 {
+	// A registry lifetime of its own, as plugin load begins one.
 	g_OffenderRegistry.Clear();
+	ForgetDroppedLines();
 	qln_enable.SetValue("1");
 	qln_log.SetValue("0");
 	// The engine's receive loop ends, as the model's begins: nothing swallowed in it yet.
@@ -130,6 +137,7 @@ void FilterReceiveDriver::Begin(Choices &choices)
 	std::filesystem::remove(LogFolder() / "log.txt");
 	m_nLogRead = 0;
 	m_Console.Clear();
+	m_ExpectedConsole.clear();
 	// The total survives every clear, so the model takes it up where it stands.
 	m_Model.emplace(g_OffenderRegistry.BlockedPackets());
 	m_Pool.emplace(choices, m_bStartFull);
@@ -173,7 +181,7 @@ void FilterReceiveDriver::SetSwitch(Choices &choices, bool enableSwitch)
 {
 	const SwitchText &text = DrawSwitchText(choices, enableSwitch);
 	(enableSwitch ? qln_enable : qln_log).SetValue(text.text);
-	(enableSwitch ? m_Model->enable : m_Model->log) = text.on;
+	m_ExpectedConsole += m_Model->SetSwitch(enableSwitch, text.text, text.on, text.number);
 }
 
 void FilterReceiveDriver::Reset(Choices &choices)
@@ -309,6 +317,7 @@ Mismatch FilterReceiveDriver::Receive(Choices &choices)
 		record.Set(pLastSender->sender.Dotted(), pLastSender->port);
 	for (const uint32_t ip : expected.logged)
 		m_ExpectedLog += LogLine(ip);
+	m_ExpectedConsole += expected.console;
 	if (!expected.logged.empty())
 		m_Tally.Note("log lines", expected.logged.size());
 	if (m_Model->Records().size() == FilterModel::CAPACITY)
@@ -366,9 +375,13 @@ Mismatch FilterReceiveDriver::Compare()
 		m_Tally.Note("steps with a wrapped count");
 	const std::string expectedLog = std::move(m_ExpectedLog);
 	m_ExpectedLog.clear();
+	const std::string expectedConsole = std::move(m_ExpectedConsole);
+	m_ExpectedConsole.clear();
+	const std::string console = m_Console.messages + m_Console.warnings;
+	m_Console.Clear();
 	return First({Differs("blocked-packet total", g_OffenderRegistry.BlockedPackets(), m_Model->Total()),
 		Differs("log lines appended", AppendedLogText(), expectedLog),
-		Differs("console output", m_Console.messages + m_Console.warnings, std::string())});
+		Differs("console output", console, expectedConsole)});
 }
 
 Mismatch FilterReceiveDriver::Finish() const

@@ -59,8 +59,9 @@ private:
 	ConsoleCapture m_Console;
 	std::optional<FilterModel> m_Model;
 	std::optional<SenderPool> m_Pool;
-	std::string m_ExpectedLog; // lines the model wrote since the log was last compared
-	uintmax_t m_nLogRead = 0;  // bytes of the log file compared so far
+	std::string m_ExpectedLog;     // lines the model wrote since the log was last compared
+	std::string m_ExpectedConsole; // what the model printed since the console was last compared
+	uintmax_t m_nLogRead = 0;      // bytes of the log file compared so far
 	ScriptTally m_Tally;
 	bool m_bStartFull;
 };

@@ -318,6 +318,50 @@ TEST_P(AttackerLogPlanted, IsNotWrittenThrough)
 INSTANTIATE_TEST_SUITE_P(Things, AttackerLogPlanted, testing::ValuesIn(kPlanted),
 	[](const testing::TestParamInfo<PlantedCase> &param) { return std::string(param.param.label); });
 
+struct DropReasonCase
+{
+	const char *planted; // a label of kPlanted
+	LogLineResult result;
+};
+
+// What LogNewAttacker says became of the line, for each thing planted at the log's path.
+TEST_F(AttackerLogTest, SaysWhyALineWasDropped)
+{
+	const DropReasonCase cases[] = {
+		{"LinkToAFile", LOG_LINE_LINK},
+		{"LinkToNothingYet", LOG_LINE_LINK},
+		{"HardLinkToAFile", LOG_LINE_OTHER_NAME},
+		{"LinkAtTheFolder", LOG_LINE_LINK},
+#if defined(_WIN32)
+		{"Folder", LOG_LINE_NO_PERMISSION},
+#else
+		{"Folder", LOG_LINE_NOT_REGULAR},
+		{"FifoWithoutReader", LOG_LINE_NOT_REGULAR},
+		{"FifoWithReader", LOG_LINE_NOT_REGULAR},
+		{"LinkToADevice", LOG_LINE_LINK},
+#endif
+	};
+	for (const DropReasonCase &c : cases)
+	{
+		std::filesystem::remove_all(m_Dir.path);
+		std::filesystem::create_directories(LogFile().parent_path());
+		const std::filesystem::path outside = m_Dir.path / "elsewhere" / "log.txt";
+		std::filesystem::create_directory(outside.parent_path());
+		const PlantedCase *pPlanted = std::find_if(std::begin(kPlanted), std::end(kPlanted),
+			[&](const PlantedCase &planted) { return std::string(planted.label) == c.planted; });
+		ASSERT_NE(pPlanted, std::end(kPlanted)) << c.planted;
+		if (!pPlanted->plant(LogFile(), outside))
+			continue;
+		EXPECT_EQ(LogNewAttacker(Ip("192.0.2.7")), c.result) << c.planted;
+	}
+	std::filesystem::remove_all(m_Dir.path);
+	EXPECT_EQ(LogNewAttacker(Ip("192.0.2.7")), LOG_LINE_NO_FOLDER);
+	std::filesystem::create_directories(LogFile().parent_path());
+	EXPECT_EQ(LogNewAttacker(Ip("192.0.2.7")), LOG_LINE_WRITTEN);
+	g_pEngineServer = nullptr;
+	EXPECT_EQ(LogNewAttacker(Ip("192.0.2.7")), LOG_LINE_NO_GAME_DIR);
+}
+
 // Above the log's folder, links are followed as usual: here the game directory is reached
 // through one, and its addons is one to a folder elsewhere.
 TEST_F(AttackerLogTest, LinksAboveTheFolderAreFollowed)
@@ -388,11 +432,13 @@ TEST_F(AttackerLogTest, UnderAFileSizeLimitALineIsWrittenOnlyWhenItFitsWhole)
 	for (const auto &c : cases)
 	{
 		std::ofstream(LogFile(), std::ios::binary) << first;
+		LogLineResult result = LOG_LINE_WRITTEN;
 		{
 			FileSizeLimit limit(first.size() + c.room);
-			LogNewAttacker(Ip("198.51.100.7"));
+			result = LogNewAttacker(Ip("198.51.100.7"));
 		}
 		EXPECT_EQ(ReadBytes(LogFile()), c.log) << "room for " << c.room << " bytes";
+		EXPECT_EQ(result, c.log == first ? LOG_LINE_FILE_SIZE_LIMIT : LOG_LINE_WRITTEN) << "room for " << c.room;
 	}
 }
 
@@ -421,7 +467,7 @@ TEST_F(AttackerLogTest, LineCutShortIsTakenOffSoEveryLineStaysWhole)
 	// Room for 18 more bytes: "[03/07/24 09:05:02" and no more.
 	const off64_t length = LargestFileLength(LogFile()) - 18;
 	ASSERT_EQ(truncate64(LogFile().c_str(), length), 0);
-	LogNewAttacker(Ip("198.51.100.7"));
+	EXPECT_EQ(LogNewAttacker(Ip("198.51.100.7")), LOG_LINE_CUT_SHORT);
 	struct stat64 info;
 	ASSERT_EQ(stat64(LogFile().c_str(), &info), 0);
 	EXPECT_EQ(info.st_size, length);

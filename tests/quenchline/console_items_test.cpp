@@ -9,7 +9,9 @@
 #include "facts_registry.h"
 #include "loaded_plugin.h"
 #include "local_time_playback.h"
+#include "operator_texts.h"
 #include "temp_dir.h"
+#include "tier1/convar_number.h"
 
 namespace
 {
@@ -48,8 +50,8 @@ TEST_F(ConsoleItems, EngineReceivesThemNewestFirstMarkedAsThePlugins)
 		EXPECT_EQ(pItem->GetNext(), nullptr) << pItem->GetName();
 	}
 	EXPECT_EQ(names,
-		(std::vector<std::string>{
-			"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players"}));
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel",
+			"qln_players", "qln_top"}));
 }
 
 // The items as the engine's own code takes them, knowing only the hosts' layout: found by
@@ -62,11 +64,11 @@ TEST_F(LoadedPlugin, ItemsWorkInCodeWrittenOnlyFromTheHostsLayout)
 	ASSERT_TRUE(Load());
 	EngineFactories::cvar003.pEngineList = nullptr;
 	SetCommandClient(-1);
-	const std::vector<FactsRegistry::Outcome> listed(7, FactsRegistry::Outcome::Listed);
+	const std::vector<FactsRegistry::Outcome> listed(8, FactsRegistry::Outcome::Listed);
 	EXPECT_EQ(EngineFactories::cvar003.outcomes, listed);
 	EXPECT_EQ(registry.Names(),
-		(std::vector<std::string>{
-			"qln_players", "qln_kernel", "qln_enable", "qln_log", "qln_status", "qln_version", "qln_reset"}));
+		(std::vector<std::string>{"qln_top", "qln_players", "qln_kernel", "qln_enable", "qln_log", "qln_status",
+			"qln_version", "qln_reset"}));
 
 	void *pEnable = registry.Find("QLN_Enable");
 	ASSERT_NE(pEnable, nullptr);
@@ -130,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(Items, ConsoleItemDefinition,
 			"Enables dropping empty datagrams in the system's kernel, a sample still counted (Linux only)"},
 		ItemCase{"qln_players", false, "0",
 			"Enables attack mode: during a flood the kernel filter passes every datagram of a connected player (Linux "
-			"only)"}),
+			"only)"},
+		ItemCase{"qln_top", true, nullptr,
+			"Prints the number of recorded senders, the empty-datagram rates and the top senders by count: qln_top "
+			"[COUNT], COUNT 1 to 100, 10 when left out"}),
 	[](const testing::TestParamInfo<ItemCase> &param) { return std::string(param.param.name); });
 
 struct AccessCase
@@ -314,5 +319,80 @@ TEST_F(ConsoleItems, PlayersSwitchSaysOnceWhereTheSystemHasNoKernelFilter)
 	EXPECT_EQ(ReceiveThroughSlot({{0, "192.0.2.1"}, {-1}}), -1);
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(true, "192.0.2.1         1        \n", 1));
 	Set("qln_players", "0");
+}
+
+struct NonNumberCase
+{
+	const char *item;
+	const char *text;
+	const char *warning; // exactly
+};
+
+// Each variable read by the number rule keeps the value the rule gives and says how it read
+// the text, once for each change to such a text.
+TEST_F(ConsoleItems, TextThatIsNoNumberKeepsItsValueAndGetsOneWarning)
+{
+	const NonNumberCase cases[] = {
+		{"qln_enable", "on", "qln_enable \"on\" is not a number; it reads as 0\n"},
+		{"qln_enable", "true", "qln_enable \"true\" is not a number; it reads as 0\n"},
+		{"qln_enable", "1x", "qln_enable \"1x\" is not a number; it reads as 1\n"},
+		{"qln_log", "yes", "qln_log \"yes\" is not a number; it reads as 0\n"},
+		{"qln_kernel", "on", "qln_kernel \"on\" is not a number; it reads as 0\n"},
+		{"qln_enable", "0.9", ""},
+		{"qln_log", "1", ""},
+	};
+	for (const NonNumberCase &c : cases)
+	{
+		Set(c.item, "0");
+		m_Console.Clear();
+		Set(c.item, c.text);
+		Set(c.item, c.text);
+		EXPECT_EQ(m_Console.warnings, c.warning) << c.item << " " << c.text;
+		EXPECT_EQ(static_cast<ConVar *>(Item(c.item))->GetInt(), ConVar_ReadNumber(c.text).m_nValue);
+	}
+	Set("qln_enable", "on");
+	EXPECT_EQ(Run("qln_status"), QlnStatusText(false, "", 0));
+}
+struct TopCase
+{
+	std::vector<std::string> words; // as typed, the command's name first
+	std::string printed;
+};
+
+// The senders with the highest counts first, as many as asked for; a count that is not one
+// whole number from 1 to 100 gets the usage line and nothing else.
+TEST_F(ConsoleItems, TopListsTheSendersWithTheHighestCountsFirst)
+{
+	ReceiveThroughSlot({{0, "10.0.0.1"}, {0, "203.0.113.45"}, {0, "10.0.0.1"}, {0, "192.0.2.200"}, {0, "10.0.0.1"},
+		{0, "203.0.113.45"}, {0, "198.51.100.9"}, {-1}});
+	const std::string head = "Senders recorded: 4 (at most 2048)\n";
+	const std::string rows = QlnTopRow(1, "10.0.0.1", 3) + QlnTopRow(2, "203.0.113.45", 2) +
+		QlnTopRow(3, "192.0.2.200", 1) + QlnTopRow(4, "198.51.100.9", 1);
+	const TopCase cases[] = {
+		{{"qln_top"}, TopHeadText("Empty datagrams swallowed", 4, 2048, 4) + rows},
+		{{"qln_top", "2"},
+			TopHeadText("Empty datagrams swallowed", 4, 2048, 2) + QlnTopRow(1, "10.0.0.1", 3) +
+				QlnTopRow(2, "203.0.113.45", 2)},
+		{{"qln_top", "100"}, TopHeadText("Empty datagrams swallowed", 4, 2048, 4) + rows},
+		{{"qln_top", "0"}, TopUsageText("qln_top")},
+		{{"qln_top", "101"}, TopUsageText("qln_top")},
+		{{"qln_top", "ten"}, TopUsageText("qln_top")},
+		{{"qln_top", "1", "2"}, TopUsageText("qln_top")},
+	};
+	for (const TopCase &c : cases)
+	{
+		EngineFactories::engineServer.commandWords = c.words;
+		EXPECT_EQ(Run("qln_top"), c.printed) << c.words.size();
+	}
+	// Refused by the access rule, it prints nothing.
+	EngineFactories::engineServer.commandWords = {"qln_top"};
+	SetCommandClient(3);
+	EXPECT_EQ(Run("qln_top"), "");
+}
+
+TEST_F(ConsoleItems, TopOfAnEmptyRegistryHasNoRows)
+{
+	EngineFactories::engineServer.commandWords = {"qln_top"};
+	EXPECT_EQ(Run("qln_top"), TopHeadText("Empty datagrams swallowed", 0, 2048, 0));
 }
 } // namespace

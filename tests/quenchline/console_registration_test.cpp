@@ -50,8 +50,8 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(g_pEngineCvar, static_cast<ICvar *>(&g_Cvar));
 	EXPECT_EQ(RegisteredNames(),
-		(std::vector<std::string>{
-			"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players"}));
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel",
+			"qln_players", "qln_top"}));
 	for (ConCommandBase *pItem : kItems)
 	{
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
@@ -60,7 +60,7 @@ TEST(ConsoleRegistration, RegistersEachItemOnceNewestFirstThrough003Only)
 	}
 
 	RegisterConsoleItems(Factory);
-	EXPECT_EQ(g_Cvar.registered.size(), 7u);
+	EXPECT_EQ(g_Cvar.registered.size(), 8u);
 	for (ConCommandBase *pItem : kItems)
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
 }
@@ -84,8 +84,8 @@ TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTh
 	NoteConsoleItemsDropped();
 	RegisterConsoleItems(Factory);
 	EXPECT_EQ(RegisteredNames(),
-		(std::vector<std::string>{
-			"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel", "qln_players"}));
+		(std::vector<std::string>{"qln_reset", "qln_version", "qln_status", "qln_log", "qln_enable", "qln_kernel",
+			"qln_players", "qln_top"}));
 	for (ConCommandBase *pItem : kItems)
 	{
 		EXPECT_EQ(console_item_slots::Flags(pItem), FCVAR_PLUGIN) << pItem->GetName();
@@ -100,7 +100,7 @@ TEST(ConsoleRegistration, AfterTheHostDroppedTheItemsRegistersEachOnceMoreFromTh
 	EXPECT_STREQ(qln_players.GetString(), "0");
 
 	RegisterConsoleItems(Factory);
-	EXPECT_EQ(g_Cvar.registered.size(), 7u);
+	EXPECT_EQ(g_Cvar.registered.size(), 8u);
 }
 
 // A host that keeps the items registered keeps them as they are, values included.

@@ -16,6 +16,7 @@
 
 #include "loaded_plugin.h"
 #include "local_time_playback.h"
+#include "operator_texts.h"
 #include "temp_dir.h"
 #include "without_write_override.h"
 
@@ -111,11 +112,13 @@ struct LogFailureCase
 	const char *label;
 	void (*spoil)(const std::filesystem::path &logFile); // what becomes of the log's place
 	void (*mend)(const std::filesystem::path &logFile);
+	const char *reason; // as the warning gives it
 };
 
 const LogFailureCase kLogFailures[] = {
 	{"FolderMissing", [](const std::filesystem::path &file) { std::filesystem::remove_all(file.parent_path()); },
-		[](const std::filesystem::path &file) { std::filesystem::create_directories(file.parent_path()); }},
+		[](const std::filesystem::path &file) { std::filesystem::create_directories(file.parent_path()); },
+		"the folder addons/qln does not exist under the game directory"},
 	{"FileReadOnly",
 		[](const std::filesystem::path &file) {
 			std::ofstream(file, std::ios::binary) << "earlier" << kLineEnd;
@@ -126,18 +129,37 @@ const LogFailureCase kLogFailures[] = {
 		},
 		[](const std::filesystem::path &file) {
 			std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-		}},
+		},
+		"the server has no permission to write addons/qln/log.txt"},
+#if defined(_WIN32)
+	// Windows refuses to open a folder for writing as it refuses a file without permission.
 	{"FolderInPlaceOfFile", [](const std::filesystem::path &file) { std::filesystem::create_directories(file); },
-		[](const std::filesystem::path &file) { std::filesystem::remove(file); }},
+		[](const std::filesystem::path &file) { std::filesystem::remove(file); },
+		"the server has no permission to write addons/qln/log.txt"},
+#else
+	{"FolderInPlaceOfFile", [](const std::filesystem::path &file) { std::filesystem::create_directories(file); },
+		[](const std::filesystem::path &file) { std::filesystem::remove(file); },
+		"addons/qln/log.txt is not a regular file"},
+	{"LinkAtTheFolder",
+		[](const std::filesystem::path &file) {
+			std::filesystem::rename(file.parent_path(), file.parent_path().parent_path() / "elsewhere");
+			std::filesystem::create_directory_symlink("elsewhere", file.parent_path());
+		},
+		[](const std::filesystem::path &file) {
+			std::filesystem::remove(file.parent_path());
+			std::filesystem::rename(file.parent_path().parent_path() / "elsewhere", file.parent_path());
+		},
+		"addons/qln or its log.txt is a link"},
+#endif
 };
 
 class QuenchlineUnwritableLog : public QuenchlineBadInput, public testing::WithParamInterface<LogFailureCase>
 {
 };
 
-// The line is lost without a word; the sender is recorded all the same, and once the log's
-// place is usable again the next new sender gets its line.
-TEST_P(QuenchlineUnwritableLog, LosesTheLineQuietlyAndRecordsTheSender)
+// The line is lost with one warning that says why; the sender is recorded all the same, and
+// once the log's place is usable again the next new sender gets its line.
+TEST_P(QuenchlineUnwritableLog, LosesTheLineWithItsReasonAndRecordsTheSender)
 {
 	Set("qln_log", "1");
 	GetParam().spoil(LogFile());
@@ -153,7 +175,8 @@ TEST_P(QuenchlineUnwritableLog, LosesTheLineQuietlyAndRecordsTheSender)
 		}
 		EXPECT_EQ(ReceiveThroughSlot({{0, A}, {-1}}), -1);
 	}
-	EXPECT_EQ(m_Console.messages + m_Console.warnings, "");
+	EXPECT_EQ(m_Console.messages, "");
+	EXPECT_EQ(m_Console.warnings, DroppedLineWarning(GetParam().reason));
 	EXPECT_EQ(std::filesystem::is_regular_file(LogFile()) ? ReadBytes(LogFile()) : "", before);
 
 	GetParam().mend(LogFile());
@@ -164,6 +187,34 @@ TEST_P(QuenchlineUnwritableLog, LosesTheLineQuietlyAndRecordsTheSender)
 
 INSTANTIATE_TEST_SUITE_P(Failures, QuenchlineUnwritableLog, testing::ValuesIn(kLogFailures),
 	[](const testing::TestParamInfo<LogFailureCase> &param) { return std::string(param.param.label); });
+
+// A registry's lifetime runs from one clear to the next (plugin load, qln_reset): within it
+// only the first dropped line is told, whatever was written between.
+TEST_F(QuenchlineBadInput, OnlyTheFirstLineDroppedInARegistryLifetimeIsTold)
+{
+	const std::string told = DroppedLineWarning("the folder addons/qln does not exist under the game directory");
+	Set("qln_log", "1");
+	std::filesystem::remove_all(LogFolder());
+	m_Console.Clear();
+	EXPECT_EQ(ReceiveThroughSlot({{0, A}, {0, B}, {-1}}), -1);
+	EXPECT_EQ(m_Console.warnings, told);
+
+	std::filesystem::create_directories(LogFolder());
+	EXPECT_EQ(ReceiveThroughSlot({{0, "203.0.113.1"}, {-1}}), -1);
+	std::filesystem::remove_all(LogFolder());
+	EXPECT_EQ(ReceiveThroughSlot({{0, "203.0.113.2"}, {-1}}), -1);
+	EXPECT_EQ(m_Console.warnings, told);
+
+	EXPECT_EQ(Run("qln_reset"), "");
+	EXPECT_EQ(ReceiveThroughSlot({{0, A}, {0, B}, {-1}}), -1);
+	EXPECT_EQ(m_Console.warnings, told);
+
+	Unload();
+	ASSERT_TRUE(Load());
+	m_Console.Clear();
+	EXPECT_EQ(ReceiveThroughSlot({{0, A}, {-1}}), -1);
+	EXPECT_EQ(m_Console.warnings, told);
+}
 
 // 255 characters fill the engine's 256-byte buffer with the terminating zero, which is
 // what a longer directory cut to fit looks like too: only 254 and shorter get a line.

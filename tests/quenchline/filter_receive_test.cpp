@@ -277,9 +277,9 @@ TEST_P(FilterReceiveBudget, EndsTheCallAsWouldBlockAfterTheBudget)
 }
 
 INSTANTIATE_TEST_SUITE_P(Floods, FilterReceiveBudget,
-	testing::Values(BudgetCase{"OneBelow", MAX_SWALLOWED_PER_CALL - 1, 40, MAX_SWALLOWED_PER_CALL - 1},
-		BudgetCase{"Exactly", MAX_SWALLOWED_PER_CALL, -1, MAX_SWALLOWED_PER_CALL},
-		BudgetCase{"Beyond", MAX_SWALLOWED_PER_CALL + 10, -1, MAX_SWALLOWED_PER_CALL}),
+	testing::Values(BudgetCase{"OneBelow", MAX_SWALLOWED_PER_RECEIVE_LOOP - 1, 40, MAX_SWALLOWED_PER_RECEIVE_LOOP - 1},
+		BudgetCase{"Exactly", MAX_SWALLOWED_PER_RECEIVE_LOOP, -1, MAX_SWALLOWED_PER_RECEIVE_LOOP},
+		BudgetCase{"Beyond", MAX_SWALLOWED_PER_RECEIVE_LOOP + 10, -1, MAX_SWALLOWED_PER_RECEIVE_LOOP}),
 	[](const testing::TestParamInfo<BudgetCase> &param) { return std::string(param.param.label); });
 
 struct MixedFloodCase
@@ -298,7 +298,7 @@ TEST_P(FilterReceiveMixedFlood, EngineLoopEndsWithinTheBudgetWhateverPayloadCome
 {
 	const int between = GetParam().emptiesBetweenPayloads;
 	const int kLoopsCut = 3;
-	const int kEmpties = kLoopsCut * MAX_SWALLOWED_PER_CALL + 7;
+	const int kEmpties = kLoopsCut * MAX_SWALLOWED_PER_RECEIVE_LOOP + 7;
 	std::vector<Datagram> script;
 	int payloads = 0;
 	for (int i = 1; i <= kEmpties; ++i)
@@ -320,12 +320,12 @@ TEST_P(FilterReceiveMixedFlood, EngineLoopEndsWithinTheBudgetWhateverPayloadCome
 		while ((result = Receive()) >= 0)
 		{
 			ASSERT_EQ(result, 40);
-			ASSERT_LE(Swallowed() - swallowedBefore, MAX_SWALLOWED_PER_CALL);
+			ASSERT_LE(Swallowed() - swallowedBefore, MAX_SWALLOWED_PER_RECEIVE_LOOP);
 			++received;
 		}
 		if (loop < kLoopsCut)
 		{
-			EXPECT_EQ(Swallowed() - swallowedBefore, MAX_SWALLOWED_PER_CALL);
+			EXPECT_EQ(Swallowed() - swallowedBefore, MAX_SWALLOWED_PER_RECEIVE_LOOP);
 			EXPECT_EQ(LastSocketError(), SOCKET_ERROR_WOULD_BLOCK);
 		}
 		else
@@ -338,19 +338,19 @@ TEST_P(FilterReceiveMixedFlood, EngineLoopEndsWithinTheBudgetWhateverPayloadCome
 
 INSTANTIATE_TEST_SUITE_P(Floods, FilterReceiveMixedFlood,
 	testing::Values(MixedFloodCase{"PayloadAfterEach", 1}, MixedFloodCase{"OneInAHundred", 100},
-		MixedFloodCase{"OneBelowTheBudget", MAX_SWALLOWED_PER_CALL - 1},
-		MixedFloodCase{"AtTheBudget", MAX_SWALLOWED_PER_CALL},
-		MixedFloodCase{"OnePastTheBudget", MAX_SWALLOWED_PER_CALL + 1}),
+		MixedFloodCase{"OneBelowTheBudget", MAX_SWALLOWED_PER_RECEIVE_LOOP - 1},
+		MixedFloodCase{"AtTheBudget", MAX_SWALLOWED_PER_RECEIVE_LOOP},
+		MixedFloodCase{"OnePastTheBudget", MAX_SWALLOWED_PER_RECEIVE_LOOP + 1}),
 	[](const testing::TestParamInfo<MixedFloodCase> &param) { return std::string(param.param.label); });
 
 // A would-block of the engine's own, or any negative result, ends its receive loop: the next
 // loop has the whole budget.
 TEST_F(FilterReceiveTest, NegativeResultOfTheReceiveStartsTheBudgetOver)
 {
-	std::vector<Datagram> script(static_cast<size_t>(MAX_SWALLOWED_PER_CALL - 1), Datagram{0, A});
+	std::vector<Datagram> script(static_cast<size_t>(MAX_SWALLOWED_PER_RECEIVE_LOOP - 1), Datagram{0, A});
 	script.push_back({40, B, 27015, "payload"});
 	script.push_back({-1});
-	script.insert(script.end(), static_cast<size_t>(MAX_SWALLOWED_PER_CALL), Datagram{0, A});
+	script.insert(script.end(), static_cast<size_t>(MAX_SWALLOWED_PER_RECEIVE_LOOP), Datagram{0, A});
 	script.push_back({40, B, 27015, "payload"});
 	ReceiveScript::Play(script);
 	EXPECT_EQ(Receive(), 40);
@@ -358,7 +358,7 @@ TEST_F(FilterReceiveTest, NegativeResultOfTheReceiveStartsTheBudgetOver)
 	SetLastSocketError(0);
 	EXPECT_EQ(Receive(), -1);
 	EXPECT_EQ(LastSocketError(), SOCKET_ERROR_WOULD_BLOCK);
-	EXPECT_EQ(Swallowed(), 2 * MAX_SWALLOWED_PER_CALL - 1);
+	EXPECT_EQ(Swallowed(), 2 * MAX_SWALLOWED_PER_RECEIVE_LOOP - 1);
 	EXPECT_EQ(Receive(), 40);
 }
 struct PayloadLoopCase
@@ -390,7 +390,7 @@ TEST_P(FilterReceivePayloadLoop, PayloadsFromNoPlayerEndTheLoopAtTheBudgetWhileT
 	testbed::ClientNetChannel channel(B + ":27015");
 	m_Engine.netChannels = {c.fromPlayer ? &channel : nullptr};
 	g_PlayerList.Refresh(&m_Engine, 1, 0, nullptr);
-	const int kPayloads = MAX_SWALLOWED_PER_CALL + 10;
+	const int kPayloads = MAX_SWALLOWED_PER_RECEIVE_LOOP + 10;
 	std::vector<Datagram> script(static_cast<size_t>(kPayloads), Datagram{40, B, 27015, "payload"});
 	script.push_back({-1});
 	ReceiveScript::Play(script);
@@ -406,8 +406,8 @@ TEST_P(FilterReceivePayloadLoop, PayloadsFromNoPlayerEndTheLoopAtTheBudgetWhileT
 }
 
 INSTANTIATE_TEST_SUITE_P(Payloads, FilterReceivePayloadLoop,
-	testing::Values(PayloadLoopCase{"ListNotKept", "0", false, MAX_SWALLOWED_PER_CALL + 10},
-		PayloadLoopCase{"FromNoPlayer", "1", false, MAX_SWALLOWED_PER_CALL},
-		PayloadLoopCase{"FromAPlayer", "1", true, MAX_SWALLOWED_PER_CALL + 10}),
+	testing::Values(PayloadLoopCase{"ListNotKept", "0", false, MAX_SWALLOWED_PER_RECEIVE_LOOP + 10},
+		PayloadLoopCase{"FromNoPlayer", "1", false, MAX_SWALLOWED_PER_RECEIVE_LOOP},
+		PayloadLoopCase{"FromAPlayer", "1", true, MAX_SWALLOWED_PER_RECEIVE_LOOP + 10}),
 	[](const testing::TestParamInfo<PayloadLoopCase> &param) { return std::string(param.param.label); });
 } // namespace

@@ -66,8 +66,8 @@ const std::vector<std::string> kCvar004 = {"engine VEngineCvar003", "engine VEng
 const std::vector<std::string> kNoCvar = {"engine VEngineCvar003", "engine VEngineCvar004"};
 
 INSTANTIATE_TEST_SUITE_P(Withheld, ServerPluginLoad,
-	testing::Values(LoadCase{"Nothing", {}, true, kCvar003, false, 7},
-		LoadCase{"PlayerInfoManager", {INTERFACEVERSION_PLAYERINFOMANAGER}, true, kCvar003, true, 7},
+	testing::Values(LoadCase{"Nothing", {}, true, kCvar003, false, 8},
+		LoadCase{"PlayerInfoManager", {INTERFACEVERSION_PLAYERINFOMANAGER}, true, kCvar003, true, 8},
 		LoadCase{"EngineServer", {INTERFACEVERSION_VENGINESERVER}, false, {}, false, 0},
 		LoadCase{"Helpers", {INTERFACEVERSION_ISERVERPLUGINHELPERS}, false, {}, false, 0},
 		LoadCase{"EngineTrace", {INTERFACEVERSION_ENGINETRACE_SERVER}, false, {}, false, 0},

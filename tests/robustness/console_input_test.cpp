@@ -12,6 +12,7 @@
 
 #include "awaited.h"
 #include "mirewatch_texts.h"
+#include "operator_texts.h"
 #include "quenchline_texts.h"
 #include "testbed_session.h"
 
@@ -28,7 +29,8 @@ TEST(ConsoleInput, WrongWordCountsGetAClearLineAndChangeNothing)
 	TestbedSession testbed;
 	testbed.Run(TestbedSession::LoadQuenchlineThenMirewatch() + "\nqln_enable 0");
 	testbed.Flood({"--sources", "2", "--first", "127.6.0.1"});
-	const std::string mireStatus = MireStatus(true, {{"127.6.0.1", 1}, {"127.6.0.2", 1}});
+	const std::string mireStatus = MireStatus(true, {{"127.6.0.1", 1}, {"127.6.0.2", 1}}) +
+		HookBeneathText(TestbedSession::ModuleFile("quenchline"));
 	ASSERT_EQ(Awaited(testbed, "mire_status", "127.6.0.2\t"), mireStatus);
 	testbed.Run("qln_enable 1");
 	const std::string qlnStatus = QlnStatus(true, {}, 0);

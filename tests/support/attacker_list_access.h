@@ -19,7 +19,7 @@ struct AttackerListAccess
 	static bool Append(AttackerList &list, uint32_t address)
 	{
 		list.Settle();
-		return list.Insert(address, 1, list.Hash(address));
+		return list.Insert(address, list.Hash(address), 1);
 	}
 
 	static size_t Moved(AttackerList &list)

@@ -31,6 +31,7 @@ struct EngineFactories
 		engineServer.gameDir.clear();
 		engineServer.unterminated = false;
 		engineServer.gameDirSizes.clear();
+		engineServer.commandWords.clear();
 		cvar003.registered.clear();
 		cvar003.changes.clear();
 		cvar003.outcomes.clear();

@@ -1,5 +1,5 @@
 // A substitute for the engine-server interface: answers the dedicated-server query, hands
-// out a game directory and the clients' net channels.
+// out a game directory, the clients' net channels and the words of the command under way.
 #pragma once
 
 #include <algorithm>
@@ -13,6 +13,15 @@ class FakeEngineServer : public IVEngineServer
 {
 public:
 	bool SDK_THISCALL IsDedicatedServer() override { return dedicated; }
+
+	int SDK_THISCALL Cmd_Argc() override { return static_cast<int>(commandWords.size()); }
+	char *SDK_THISCALL Cmd_Argv(int index) override
+	{
+		static char s_noWord[1] = {'\0'};
+		if (index < 0 || static_cast<size_t>(index) >= commandWords.size())
+			return s_noWord;
+		return commandWords[static_cast<size_t>(index)].data();
+	}
 
 	// Writes the game directory as the engine would, or, with unterminated, the first
 	// maxlength bytes of it and no terminating zero.
@@ -47,4 +56,5 @@ public:
 	std::vector<int> gameDirSizes;              // the buffer size of each game-directory request
 	std::vector<INetChannelInfo *> netChannels; // slot 1's first; null for an empty slot or a bot
 	std::vector<int> netInfoIndexes;            // each slot asked for, in order
+	std::vector<std::string> commandWords;      // the command's name first, as the engine gives them
 };

@@ -32,6 +32,7 @@ public:
 	}
 
 	void Unload() const { raw_slot::Call<void>(m_pPlugin, SLOT_UNLOAD); }
+	void SetCommandClient(int index) const { raw_slot::Call<void>(m_pPlugin, SLOT_SET_COMMAND_CLIENT, index); }
 
 private:
 	QuenchlineLibrary(dynlib::Library library, void *pPlugin) : m_Library(std::move(library)), m_pPlugin(pPlugin) {}

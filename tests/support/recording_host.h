@@ -8,12 +8,18 @@
 #include <vector>
 
 #include "facts_registry.h"
+#include "fake_engine_server.h"
 #include "metamod/ISmmAPI.h"
 #include "tier1/convar.h"
 
 class RecordingHost : public ISmmAPI
 {
 public:
+	// The engine server that engineFactory hands out, whose command words a test sets.
+	static inline FakeEngineServer engine;
+
+	CreateInterfaceFn SDK_THISCALL engineFactory(bool) override { return EngineFactory; }
+
 	bool SDK_THISCALL RegisterConCmdBase(ISmmPlugin *plugin, ConCommandBase *pCommand) override
 	{
 		const char *pFrom = plugin == pExpectedPlugin ? "" : " from another plugin";
@@ -45,6 +51,13 @@ public:
 		va_end(args);
 		formats.push_back(pFormat);
 		trace.push_back(std::string("ConPrintf ") + text);
+	}
+
+	static void *EngineFactory(const char *pName, int *)
+	{
+		return pName != nullptr && std::string(pName) == INTERFACEVERSION_VENGINESERVER
+			? static_cast<IVEngineServer *>(&engine)
+			: nullptr;
 	}
 
 	// The item registered last under that name, or null.

@@ -47,6 +47,11 @@ public:
 	std::filesystem::path ConfigDir() const { return m_gameDir / "cfg"; }
 	std::string Startup() const { return m_startup; }
 	static std::string Module(const char *name) { return Config().moduleDir + "/" + name; }
+	// The file name a module's library is loaded from: a Windows testbed runs through a launcher.
+	static std::string ModuleFile(const char *name)
+	{
+		return std::string(name) + (Config().launcher.empty() ? "_i486.so" : ".dll");
+	}
 	// The console lines that load quenchline and then mirewatch_mm, which ends above it.
 	static std::string LoadQuenchlineThenMirewatch()
 	{

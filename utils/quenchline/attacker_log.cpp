@@ -7,6 +7,7 @@
 #include "log_file.h"
 #include "platform_sockets.h"
 #include "server_plugin.h"
+#include "tier0/dbg.h"
 #include "tier0/vcr.h"
 #include "version.h"
 
@@ -17,10 +18,10 @@ const int LOG_PATH_SIZE = 512;
 // One array, so that a pointer into it can be measured against its start.
 const char LOG_DIR[] = QUENCHLINE_LOG_DIR;
 const char LOG_FILE_NAME[] = "log.txt";
-// Larger than the longest line, "[12/31/99 12:59:59 PM] Blocked 255.255.255.255.\n" (49
-// bytes).
+// Larger than the longest line, "[12/31/99 12:59:59 PM] Blocked 255.255.255.255.\n" (48
+// bytes, 49 with its zero).
 const int LINE_SIZE = 64;
-// The stream's own buffer: over twice the longest line with a carriage return (50 bytes).
+// The stream's own buffer: over twice the longest line with a carriage return (49 bytes).
 const int LOG_BUFFER_SIZE = 128;
 
 // True when every field the line prints lies in its range, so that each prints in two
@@ -91,26 +92,82 @@ bool LogFolderParent(char (&path)[LOG_PATH_SIZE])
 	UsePlatformSeparators(path);
 	return true;
 }
+
+// A line has been dropped since the registry was last cleared, and the operator was told.
+bool g_bDroppedLineTold = false;
+
+const char *DropReasonText(LogLineResult eResult)
+{
+	switch (eResult)
+	{
+	case LOG_LINE_NO_FOLDER:
+		return "the folder " QUENCHLINE_LOG_DIR " does not exist under the game directory";
+	case LOG_LINE_LINK:
+		return QUENCHLINE_LOG_DIR " or its log.txt is a link";
+	case LOG_LINE_OTHER_NAME:
+		return QUENCHLINE_LOG_DIR "/log.txt has another name too (more than one link)";
+	case LOG_LINE_NO_PERMISSION:
+		return "the server has no permission to write " QUENCHLINE_LOG_DIR "/log.txt";
+	case LOG_LINE_FILE_SIZE_LIMIT:
+		return QUENCHLINE_LOG_DIR "/log.txt has reached the server's file-size limit";
+	case LOG_LINE_NOT_REGULAR:
+		return QUENCHLINE_LOG_DIR "/log.txt is not a regular file";
+	case LOG_LINE_CUT_SHORT:
+		return "the line could not be written whole (is the disk full?)";
+	case LOG_LINE_NO_GAME_DIR:
+		return "the engine gave no usable game directory";
+	case LOG_LINE_NO_LOCAL_TIME:
+		return "the engine gave no local time";
+	case LOG_LINE_CANNOT_OPEN:
+	case LOG_LINE_WRITTEN:
+		break;
+	}
+	return QUENCHLINE_LOG_DIR "/log.txt cannot be opened";
+}
 } // namespace
 
-void LogNewAttacker(unsigned int ip)
+void TellIfDropped(LogLineResult eResult)
+{
+	if (eResult == LOG_LINE_WRITTEN || g_bDroppedLineTold)
+		return;
+	g_bDroppedLineTold = true;
+	Warning("Quenchline: a log line was dropped: %s. Lines dropped later go untold until qln_reset or the next plugin "
+			"load.\n",
+		DropReasonText(eResult));
+}
+
+void ForgetDroppedLines()
+{
+	g_bDroppedLineTold = false;
+}
+
+LogLineResult LogNewAttacker(unsigned int ip)
 {
 	char line[LINE_SIZE];
 	char folderParent[LOG_PATH_SIZE];
-	if (!FormatLine(ip, line) || !LogFolderParent(folderParent))
-		return;
+	if (!FormatLine(ip, line))
+		return LOG_LINE_NO_LOCAL_TIME;
+	if (!LogFolderParent(folderParent))
+		return LOG_LINE_NO_GAME_DIR;
 	const size_t lineBytes = strlen(line);
 	long long length = 0;
-	FILE *pFile = OpenLogForAppend(folderParent, LogFolderName(), LOG_FILE_NAME, lineBytes, &length);
-	if (pFile == nullptr)
-		return;
+	FILE *pFile = nullptr;
+	const LogLineResult eOpened =
+		OpenLogForAppend(folderParent, LogFolderName(), LOG_FILE_NAME, lineBytes, &pFile, &length);
+	if (eOpened != LOG_LINE_WRITTEN)
+		return eOpened;
 	// The line goes out in the one write of the flush, from a buffer of its own larger than
 	// it. A line cut short there (a full disk) is taken off again, so that the next line
 	// does not run on from its fragment; the C library empties the buffer after a failed
 	// write too, so the close writes nothing more.
 	char buffer[LOG_BUFFER_SIZE];
 	setvbuf(pFile, buffer, _IOFBF, sizeof(buffer));
+	LogLineResult eResult = LOG_LINE_WRITTEN;
 	if (fwrite(line, 1, lineBytes, pFile) != lineBytes || fflush(pFile) != 0)
+	{
 		CutLogBack(pFile, length);
+		eResult = LOG_LINE_CUT_SHORT;
+	}
 	fclose(pFile);
+	return eResult;
 }

@@ -1,4 +1,4 @@
-// The operator's whole interface: four switches and three commands.
+// The operator's whole interface: four switches and four commands.
 #ifndef QUENCHLINE_CONSOLE_ITEMS_H
 #define QUENCHLINE_CONSOLE_ITEMS_H
 
@@ -17,9 +17,11 @@ extern ConVar qln_players;
 extern ConCommand qln_status;
 extern ConCommand qln_version;
 extern ConCommand qln_reset;
+// The registry's size, the rates and the senders with the highest counts.
+extern ConCommand qln_top;
 
-// All seven, newest first, the order in which the module's list first holds them.
-const int CONSOLE_ITEM_COUNT = 7;
+// All eight, newest first, the order in which the module's list first holds them.
+const int CONSOLE_ITEM_COUNT = 8;
 extern ConCommandBase *const g_pConsoleItems[CONSOLE_ITEM_COUNT];
 
 // Whether the command client the engine last reported may run the plugin's commands:

@@ -8,6 +8,7 @@
 #include "platform_sockets.h"
 #include "player_tracking.h"
 #include "shield_setting.h"
+#include "swallow_rate.h"
 
 constinit CReceiveChainLink g_FilterLink(FilterReceive, CheckingReceive<g_FilterLink>);
 constinit const ReceiveHook &g_pfnSavedReceive = g_FilterLink.SavedReceive();
@@ -26,6 +27,17 @@ unsigned int SenderAddress(const struct sockaddr *from)
 	return ip;
 }
 
+// The engine's receive loop ends with the negative result the filter hands it: the budget
+// starts afresh, the swallowed total is sampled for qln_top, and the shield may retune, once a
+// loop. Sampled here rather than each frame, since the engine stops calling a paused plugin's
+// GameFrame while the filter goes on swallowing.
+void EndReceiveLoop(int s)
+{
+	g_nSwallowedInReceiveLoop = 0;
+	TickSwallowRate();
+	g_KernelShield.EndReceiveLoop(s);
+}
+
 // weight: what the datagram stands for, N while the kernel shield lets 1 in N through.
 void RecordEmptyDatagram(const struct sockaddr *from, unsigned int weight)
 {
@@ -40,7 +52,7 @@ void RecordEmptyDatagram(const struct sockaddr *from, unsigned int weight)
 		// full or cannot be stored is new again at its next datagram, and would be logged
 		// each time.
 		else if (g_OffenderRegistry.Add(ip, weight) >= 0 && qln_log.GetInt() != 0)
-			LogNewAttacker(ip);
+			TellIfDropped(LogNewAttacker(ip));
 	}
 	g_OffenderRegistry.CountBlockedPacket(weight);
 }
@@ -69,10 +81,9 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 	{
 		// A flood faster than the engine's receive loop would hold the loop here for good; said
 		// to have nothing waiting, the engine ends its receive loop and runs its frame.
-		if (swallowed >= MAX_SWALLOWED_PER_CALL)
+		if (swallowed >= MAX_SWALLOWED_PER_RECEIVE_LOOP)
 		{
-			g_nSwallowedInReceiveLoop = 0;
-			g_KernelShield.EndReceiveLoop(s);
+			EndReceiveLoop(s);
 			SetLastSocketError(SOCKET_ERROR_WOULD_BLOCK);
 			return -1;
 		}
@@ -82,9 +93,10 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 			++swallowed;
 		if (result != 0)
 		{
-			g_nSwallowedInReceiveLoop = result < 0 ? 0 : swallowed;
 			if (result < 0)
-				g_KernelShield.EndReceiveLoop(s);
+				EndReceiveLoop(s);
+			else
+				g_nSwallowedInReceiveLoop = swallowed;
 			return result;
 		}
 		++swallowed;

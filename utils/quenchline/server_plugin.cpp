@@ -1,4 +1,5 @@
 #include "attack_mode.h"
+#include "attacker_log.h"
 #include "console_registration.h"
 #include "eiface.h"
 #include "engine/IEngineTrace.h"
@@ -58,21 +59,19 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 	g_OffenderRegistry.Clear();
 	RestartPlayerTracking();
 	RestartAttackMode();
-	// Last: the engine may call the filter as soon as it is in the slot. Every outcome ends
-	// with the filter in the receive path, however the link finds the slot.
+	ForgetDroppedLines();
+	// Last: the engine may call the filter as soon as it is in the slot. Every status leaves
+	// the filter in the receive path (receive_chain_link.h).
 	static_cast<void>(g_FilterLink.Enable());
 	return true;
 }
 
 void CEmptyServerPlugin::Unload()
 {
-	// Switched off, the filter gives the slot back, or stays in the chain beneath another
-	// hook, transparent, and its code must then outlive the host's unload of the library.
-	// When nothing can keep the library in memory, the hooks above go out of the receive path
-	// with the filter, so that the slot cannot lead into the unloaded code: every outcome lets
-	// the library go. No shield program of the module's may outlive it on a socket.
+	// No shield program of the module's may outlive it on a socket.
 	g_KernelShield.Release();
 	RestartAttackMode();
+	// Every outcome lets the library go: unkept, the slot goes back, hooks above and all (receive_chain_link.h).
 	static_cast<void>(g_FilterLink.PrepareUnload(QUENCHLINE_NAME, UNKEPT_LIBRARY_TAKES_SLOT_BACK));
 	// A pinned library outlives every unload, while the host drops its items each time.
 	if (IsOwnLibraryPinned())
