@@ -379,8 +379,8 @@ protected:
 	}
 };
 
-// While the player list is kept, a flood of payloads from no player ends the engine's receive
-// loop at the budget as empty datagrams do, so that the frame (and the kernel shield's
+// While the player list is kept (Linux), a flood of payloads from no player ends the engine's
+// receive loop at the budget as empty datagrams do, so that the frame (and the kernel shield's
 // retuning) still comes; a player's payloads, and any payload while the list is not kept, never
 // end it.
 TEST_P(FilterReceivePayloadLoop, PayloadsFromNoPlayerEndTheLoopAtTheBudgetWhileThePlayersAreKept)
@@ -397,7 +397,12 @@ TEST_P(FilterReceivePayloadLoop, PayloadsFromNoPlayerEndTheLoopAtTheBudgetWhileT
 	int handedUp = 0;
 	while (Receive() > 0)
 		++handedUp;
+#if defined(_WIN32)
+	// Without a kernel filter the list is never kept: qln_players changes nothing.
+	EXPECT_EQ(handedUp, kPayloads);
+#else
 	EXPECT_EQ(handedUp, c.beforeCut);
+#endif
 	while (Receive() > 0)
 		++handedUp;
 	EXPECT_EQ(handedUp, kPayloads);
