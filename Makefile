@@ -13,9 +13,9 @@ demo: deps
 dist: deps
 	@bash scripts/dist.sh
 
-# In-process and end-to-end benchmarks: one table, one picture (build/bench/results).
+# The benchmarks on the 32-bit build that ships: tables and pictures in build/bench-i686/results.
 bench:
-	@bash scripts/install-deps.sh libbenchmark-dev gnuplot-nox python3 nftables
+	@bash scripts/install-deps.sh libbenchmark-dev libbenchmark-dev:i386 gnuplot-nox python3 nftables
 	@bash scripts/bench.sh
 
 clean:

@@ -1,40 +1,45 @@
 #!/usr/bin/env python3
 """Capacity: how fast a flood of empty datagrams may come before the server loses payload.
 
-For each setup (no module, quenchline with qln_kernel 0 and 1, mirewatch_mm, and with
---kernel-anchor the nftables rule) the testbed receives a flood of empty datagrams from
-2048 sources at a ladder of offered rates, while another sender sends 100-byte payload
-datagrams at 2000/s and the console is asked for an answer every 100 ms. Each run counts
-the payload datagrams that reached the engine and the console's slowest answer. The rates
-are interleaved across setups, in a rotating order, as the end-to-end part runs; in the
+For each setup of bench/setups.py that has a capacity row, the testbed receives a flood of
+empty datagrams from 2048 sources, shared by several sender processes on cores of their own,
+at a ladder of offered rates, while another sender sends 100-byte payload datagrams at
+2000/s and the console is asked for an answer every 100 ms. Each run counts the payload
+datagrams that reached the engine (net_stats count 100) and the console's slowest answer.
+
+Every step is run --repeats times, interleaved across setups in a rotating order. A setup's
+capacity is the highest rate at which every run lost nothing. The coarse ladder ends at
+"as fast as the senders can"; then, per setup, the gap between its capacity and the next
+rate up is halved (in ratio) until the next rate is within --resolution of it, each new
+rate again --repeats runs interleaved across the setups still being placed. In the
 benchmark's own network namespace with --own-namespace.
 
-Prints one JSON object; with --report, prints the table and draws the picture from it.
+Prints one JSON object; with --report, prints the tables and draws the picture from it.
 """
 import argparse
 import json
+import math
 import os
 import re
+import statistics
 import subprocess
 import sys
 import time
 
-from end_to_end import CONFIGS, choose_cores, draw_picture, flood_command, own_network_namespace, testbed_in_new_game
+import harness
+import setups
+from verdicts import Verdicts
 
-# The end-to-end part's console lines; nftables is its kernel anchor.
-SETUPS = {setup: CONFIGS[setup] for setup in ("bare", "quenchline", "quenchline_kernel", "mirewatch_mm")}
-SETUPS["nftables"] = CONFIGS["kernel"]
-SETUP_NAMES = {"bare": "no module", "quenchline": "quenchline, qln_kernel 0",
-               "quenchline_kernel": "quenchline, qln_kernel 1", "mirewatch_mm": "mirewatch_mm",
-               "nftables": "nftables rule (root)"}
-# Offered rates of empty datagrams; 0 is as fast as the senders can.
-LADDER = [100_000, 250_000, 400_000, 550_000, 700_000, 850_000, 1_000_000, 1_250_000, 1_500_000, 0]
+# Offered rates of empty datagrams, a factor of 1.5 apart; 0 is as fast as the senders can.
+LADDER = [250_000, 375_000, 560_000, 840_000, 1_260_000, 1_890_000, 2_840_000, 0]
 SOURCES = 2048
 PAYLOAD_RATE = 2000
 PAYLOAD_BYTES = 100
-# What mirewatch_mm hands the engine in place of an empty datagram.
-REPORTED_BYTES = 25
 PROBE_INTERVAL = 0.1
+# The kernel modes' goal: lossless at the senders' maximum, which is to be at least this,
+# with the console answering within CONSOLE_AT_MOST_MS.
+SENDERS_AT_LEAST = 3_000_000
+CONSOLE_AT_MOST_MS = 10.0
 
 
 def sent_and_seconds(output):
@@ -44,34 +49,38 @@ def sent_and_seconds(output):
 
 
 def payload_received(testbed):
-    """Payload datagrams that reached the engine: the 25-byte reports mirewatch_mm makes of
-    empty datagrams are told apart by their bytes."""
-    stats = testbed.run("net_stats")
-    match = re.search(r"(\d+) with payload \((\d+) bytes\)", stats)
-    count, total = int(match.group(1)), int(match.group(2))
-    return (total - REPORTED_BYTES * count) // (PAYLOAD_BYTES - REPORTED_BYTES)
+    """Payload datagrams that reached the engine, as the testbed counted them by their size."""
+    match = re.search(rf"net_stats: (\d+) datagrams of {PAYLOAD_BYTES} bytes", testbed.run("net_stats"))
+    return int(match.group(1))
+
+
+def sources_of(sender, senders):
+    """The flood sources of sender number `sender`: the 2048 shared out, the first ones one more."""
+    share, extra = divmod(SOURCES, senders)
+    first = sender * share + min(sender, extra)
+    return first, share + (1 if sender < extra else 0)
 
 
 def measure(args, setup, rate):
-    with testbed_in_new_game(args, "bench-capacity-", setup == "nftables") as testbed:
-        testbed.load(SETUPS[setup], args.modules)
-        testbed.run("net_stats reset")
+    with harness.testbed_in_new_game(args, "bench-capacity-", setup) as testbed:
+        testbed.run(f"net_stats count {PAYLOAD_BYTES}", "net_stats reset")
         senders = args.senders
         per_sender = 0 if rate == 0 else max(rate // senders, 1)
         # As fast as they can, the senders stop at the time limit; paced, at the count.
         count = int((per_sender or 10_000_000) * args.seconds)
         planned_payloads = int(PAYLOAD_RATE * args.seconds)
         floods = []
-        per_flood = SOURCES // senders
         for i in range(senders):
+            first, sources = sources_of(i, senders)
             core = args.flood_cores[i % len(args.flood_cores)] if args.flood_cores else None
             floods.append(subprocess.Popen(
-                flood_command(args.flood, testbed.port, per_flood, count, core, per_sender, i * per_flood,
-                              args.seconds), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
+                harness.flood_command(args.flood, testbed.port, sources, count, core, per_sender, first, args.seconds),
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
         # The payload sender's address follows the flood's; it runs on past the floods' end.
         payload = subprocess.Popen(
-            flood_command(args.flood, testbed.port, 1, planned_payloads, None, PAYLOAD_RATE, SOURCES, args.seconds + 5)
-            + ["--payload", str(PAYLOAD_BYTES)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            harness.flood_command(args.flood, testbed.port, 1, planned_payloads, None, PAYLOAD_RATE, SOURCES,
+                                  args.seconds + 5, batch=1) + ["--payload", str(PAYLOAD_BYTES)],
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         slowest = 0.0
         started = time.monotonic()
         while payload.poll() is None or any(f.poll() is None for f in floods):
@@ -94,83 +103,157 @@ def measure(args, setup, rate):
             if now == got and now >= payloads:
                 break
             got = now
-        return {"setup": setup, "target_rate": rate, "offered": offered, "payload_sent": payloads,
+        return {"setup": setup.name, "target_rate": rate, "offered": offered, "payload_sent": payloads,
                 "payload_received": got, "lost_share": max(0, payloads - got) / payloads,
                 "slowest_answer_ms": slowest * 1000.0, "load": os.getloadavg()[0]}
 
 
+def steps_of(runs):
+    """A setup's runs by step (target rate; 0 for as fast as the senders can), each step's
+    runs in a list, in the order of the rates they offered (their median): under load the
+    senders may fall short of a paced rate, or offer less as fast as they can than paced."""
+    steps = {}
+    for run in runs:
+        steps.setdefault(run["target_rate"], []).append(run)
+    return sorted(steps.items(), key=offered)
+
+
+def clean(step_runs):
+    return all(r["payload_received"] >= r["payload_sent"] for r in step_runs)
+
+
 def capacity_of(runs):
-    """The highest offered rate with no payload lost, below the first rate that lost any."""
+    """The step of the highest offered rate at which every run lost nothing, and the next
+    step up; either None."""
+    steps = steps_of(runs)
     best = None
-    for run in sorted(runs, key=lambda r: r["offered"]):
-        if run["payload_received"] < run["payload_sent"]:
-            break
-        best = run
-    return best
+    for index, (_, step_runs) in enumerate(steps):
+        if clean(step_runs):
+            best = index
+    if best is None:
+        return None, steps[0] if steps else None
+    return steps[best], steps[best + 1] if best + 1 < len(steps) else None
 
 
-def run_all(args):
-    setups = args.setups.split(",") + (["nftables"] if args.kernel_anchor else [])
-    runs = []
-    for step, rate in enumerate(args.rates):
-        order = setups[step % len(setups):] + setups[:step % len(setups)]
-        for setup in order:
+def offered(step):
+    return statistics.median(r["offered"] for r in step[1])
+
+
+def run_round(args, plan, runs, label):
+    """Runs each (setup, rate) of the plan --repeats times: each repetition all of them in a
+    rotating order, so that drift of the machine is shared."""
+    for repeat in range(args.repeats):
+        for index in range(len(plan)):
+            setup, rate = plan[(index + repeat) % len(plan)]
             run = measure(args, setup, rate)
             runs.append(run)
-            print(f"capacity: {setup:>17} at {run['offered'] / 1000:7.0f}k/s offered: "
+            print(f"capacity ({label}): {setup.name:>17} at {run['offered'] / 1000:7.0f}k/s offered: "
                   f"{run['payload_received']}/{run['payload_sent']} payload, slowest answer "
                   f"{run['slowest_answer_ms']:.1f} ms", file=sys.stderr)
-    # The console's slowest answer at twice each setup's capacity, or at the most the
-    # senders can offer where that is less.
-    doubled = {}
-    for setup in setups:
-        best = capacity_of([r for r in runs if r["setup"] == setup])
-        target = 0 if best is None or best["target_rate"] == 0 else 2 * int(best["offered"])
-        doubled[setup] = measure(args, setup, target if target < max(args.rates) * 1.2 else 0)
-    return {"runs": runs, "doubled": doubled, "setups": setups, "cores": os.cpu_count(), "seconds": args.seconds,
-            "senders": args.senders}
 
 
-def report(results, picture):
-    """The capacity table (Markdown) and the picture of payload lost against the offered rate."""
-    print("\n### Capacity: the highest flood with no payload lost\n")
-    print(f"{SOURCES} flood sources from {results['senders']} senders, {results['seconds']} s a run; "
-          f"{PAYLOAD_BYTES}-byte payload datagrams from another sender at {PAYLOAD_RATE}/s; the console asked "
-          f"every {PROBE_INTERVAL * 1000:.0f} ms. The slowest answer is taken at twice the capacity, or at "
-          f"the most the senders could offer where that is less.\n")
-    print("| setup | highest flood with no payload lost | most offered | payload lost above it (first, most) "
-          "| flood at the console check | slowest console answer there |")
-    print("|---|---:|---:|---|---:|---:|")
-    for setup in results["setups"]:
-        mine = [r for r in results["runs"] if r["setup"] == setup]
-        best = capacity_of(mine)
-        most = max(r["offered"] for r in mine)
-        above = [r for r in mine if best is None or r["offered"] > best["offered"]]
-        lossy = sorted((r for r in above if r["lost_share"] > 0), key=lambda r: r["offered"])
-        at = lambda r: f"{r['lost_share'] * 100:.1f} % at {r['offered'] / 1000:,.0f}k/s"
-        worst = max(lossy, key=lambda r: r["lost_share"]) if lossy else None
-        lost = "" if not lossy else at(lossy[0]) + ("" if worst is lossy[0] else ", up to " + at(worst))
-        check = results["doubled"][setup]
-        capacity = "none" if best is None else f"{best['offered'] / 1000:,.0f}k/s"
-        print(f"| {SETUP_NAMES[setup]} | {capacity} "
-              f"| {most / 1000:,.0f}k/s | {lost or 'none lost'} | {check['offered'] / 1000:,.0f}k/s "
-              f"| {check['slowest_answer_ms']:,.1f} ms |")
-    loads = [r["load"] for r in results["runs"]]
-    print(f"\nLoad average (1 min) during the runs: from {min(loads):.1f} to {max(loads):.1f}, "
-          f"on {results['cores']} cores.")
+def run_all(args, chosen):
+    runs = []
+    load_at_start = harness.load_average()
+    # The coarse ladder: every rate of every setup, each repetition all of them interleaved.
+    run_round(args, [(setup, rate) for rate in args.rates for setup in chosen], runs, "ladder")
+    # Then each setup's gap above its capacity, halved in ratio until within the resolution.
+    while True:
+        plan = []
+        for setup in chosen:
+            best, above = capacity_of([r for r in runs if r["setup"] == setup.name])
+            if best is None or above is None:
+                continue
+            low, high = offered(best), offered(above)
+            middle = int(round(math.sqrt(low * high), -4))
+            if high / low <= 1 + args.resolution or not low < middle < high:
+                continue
+            plan.append((setup, middle))
+        if not plan:
+            break
+        run_round(args, plan, runs, "placing")
+    return {"runs": runs, "setups": [s.name for s in chosen], "cores": os.cpu_count(), "seconds": args.seconds,
+            "senders": args.senders, "repeats": args.repeats, "resolution": args.resolution,
+            "receiver_core": args.receiver_core, "flood_cores": args.flood_cores, "load_at_start": load_at_start,
+            "load_at_end": harness.load_average(), "build": harness.describe_build(args.build) if args.build else None}
+
+
+def report(results, picture, verdicts=None):
+    """The capacity table (Markdown), the table of every step, and the picture of payload
+    lost against the offered rate."""
+    verdicts = verdicts or Verdicts()
+    runs = results["runs"]
+    most = max(r["offered"] for r in runs)
+    print("\n#### Capacity: the highest flood with no payload lost\n")
+    build = results.get("build")
+    if build:
+        print(f"Build: {build['arch']}, {build['compiler']}, `{build['flags']}`.\n")
+    print(f"{SOURCES} flood sources from {results['senders']} senders on cores of their own, {results['seconds']} s a "
+          f"run, {results['repeats']} runs a step, interleaved across the setups; {PAYLOAD_BYTES}-byte payload "
+          f"datagrams from another sender at {PAYLOAD_RATE}/s, counted as they reach the engine; the console asked "
+          f"every {PROBE_INTERVAL * 1000:.0f} ms in every run. Capacity: the highest step at which every run lost "
+          f"nothing, placed within {results['resolution'] * 100:.0f} % of the next step up. The most the senders "
+          f"reached in any run: **{most / 1000:,.0f}k/s**.\n")
+    print("| setup | capacity (median offered) | next step up: runs that lost, most lost | most offered "
+          "| slowest answer at capacity | worst answer at and above capacity | goal | verdict |")
+    print("|---|---:|---|---:|---:|---:|---|---|")
+    for name in results["setups"]:
+        setup = setups.BY_NAME[name]
+        mine = [r for r in runs if r["setup"] == name]
+        best, above = capacity_of(mine)
+        mine_most = max(r["offered"] for r in mine)
+        if above is None:
+            next_up = "none: lossless at the most offered"
+        else:
+            lossy = [r for r in above[1] if r["payload_received"] < r["payload_sent"]]
+            worst = max(r["lost_share"] for r in above[1])
+            next_up = f"{len(lossy)} of {len(above[1])} at {offered(above) / 1000:,.0f}k/s, up to {worst * 100:.1f} %"
+        capacity = "none" if best is None else f"{offered(best) / 1000:,.0f}k/s"
+        at = "" if best is None else f"{max(r['slowest_answer_ms'] for r in best[1]):,.1f} ms"
+        low = 0 if best is None else offered(best)
+        higher = [r for step in steps_of(mine) if offered(step) >= low for r in step[1]]
+        worst_answer = max(r["slowest_answer_ms"] for r in higher)
+        goal, verdict = "", ""
+        if setup.capacity_lossless_at_most:
+            goal = (f"lossless at the senders' most (≥ {SENDERS_AT_LEAST / 1e6:.0f}M/s), every answer ≤ "
+                    f"{CONSOLE_AT_MOST_MS:.0f} ms")
+            slowest = max(r["slowest_answer_ms"] for r in mine)
+            ok = above is None and mine_most >= SENDERS_AT_LEAST and slowest <= CONSOLE_AT_MOST_MS
+            why = ("lost payload" if above is not None else
+                   f"the senders reached only {mine_most / 1000:,.0f}k/s" if mine_most < SENDERS_AT_LEAST else
+                   f"an answer took {slowest:,.1f} ms")
+            verdict = verdicts.judge_value(ok, f"capacity: {setup.title}" + ("" if ok else f" ({why})"))
+        print(f"| {setup.title} | {capacity} | {next_up} | {mine_most / 1000:,.0f}k/s | {at} "
+              f"| {worst_answer:,.1f} ms | {goal} | {verdict} |")
+    loads = [r["load"] for r in runs]
+    print(f"\nLoad average (1 min): {results['load_at_start'][0]:.1f} at the start, {results['load_at_end'][0]:.1f} at "
+          f"the end, from {min(loads):.1f} to {max(loads):.1f} during the runs, on {results['cores']} cores; receiver on "
+          f"core {results['receiver_core']}, senders on cores {results['flood_cores']}.")
+
+    print("\nEvery step: median offered rate, payload lost (the runs' worst) and the console's slowest answer "
+          "(the runs' worst).\n")
+    print("| setup | step | offered | runs that lost | most lost | slowest answer |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for name in results["setups"]:
+        for rate, step_runs in steps_of([r for r in runs if r["setup"] == name]):
+            lossy = sum(1 for r in step_runs if r["payload_received"] < r["payload_sent"])
+            print(f"| {setups.BY_NAME[name].title} | {'most' if rate == 0 else f'{rate / 1000:,.0f}k/s'} "
+                  f"| {statistics.median(r['offered'] for r in step_runs) / 1000:,.0f}k/s | {lossy} of {len(step_runs)} "
+                  f"| {max(r['lost_share'] for r in step_runs) * 100:.1f} % "
+                  f"| {max(r['slowest_answer_ms'] for r in step_runs):,.1f} ms |")
 
     data = picture + ".dat"
     with open(data, "w") as f:
-        for setup in results["setups"]:
-            f.write(f"# {setup}\n")
-            for r in sorted((r for r in results["runs"] if r["setup"] == setup), key=lambda r: r["offered"]):
+        for name in results["setups"]:
+            f.write(f"# {name}\n")
+            for r in sorted((r for r in runs if r["setup"] == name), key=lambda r: r["offered"]):
                 f.write(f"{r['offered'] / 1e6:.4f} {r['lost_share'] * 100:.3f}\n")
             f.write("\n\n")
     # Dashed apart, so that lines that all stay at 0 % can still be told apart.
     plots = ", \\\n     ".join(f'"{data}" index {i} using 1:2 with linespoints lw 2 dt {i + 1} pt {i + 4} '
-                              f'title "{SETUP_NAMES[s]}" noenhanced' for i, s in enumerate(results["setups"]))
-    draw_picture(picture, "Payload lost against the offered flood of empty datagrams",
-                 "offered flood, million empty datagrams per second", "payload datagrams lost, %", f"""
+                              f'title "{setups.BY_NAME[s].title}" noenhanced' for i, s in enumerate(results["setups"]))
+    harness.draw_picture(picture, "Payload lost against the offered flood of empty datagrams",
+                         "offered flood, million empty datagrams per second", "payload datagrams lost, %", f"""
 set yrange [-2:100]
 plot {plots}
 """)
@@ -181,17 +264,21 @@ def main():
     parser.add_argument("--testbed")
     parser.add_argument("--flood")
     parser.add_argument("--modules", help="folder with quenchline and mirewatch_mm")
+    parser.add_argument("--build", help="the build tree, to name its architecture, compiler and flags")
     parser.add_argument("--seconds", type=float, default=2.0, help="length of each run's flood")
     parser.add_argument("--rates", default=",".join(str(r) for r in LADDER),
-                        help="offered rates of empty datagrams per second, 0 for as fast as the senders can")
-    parser.add_argument("--senders", type=int, default=8, help="flood processes that share the offered rate")
-    parser.add_argument("--setups", default="bare,quenchline,quenchline_kernel,mirewatch_mm",
-                        help="which of " + ", ".join(s for s in SETUPS if s != "nftables"))
+                        help="the coarse ladder of offered rates per second, 0 for as fast as the senders can")
+    parser.add_argument("--repeats", type=int, default=3, help="runs of each step")
+    parser.add_argument("--resolution", type=float, default=0.10,
+                        help="place each capacity within this share of the next step up")
+    parser.add_argument("--senders", type=int, default=10, help="flood processes that share the offered rate")
+    parser.add_argument("--setups", default=",".join(s.name for s in setups.SETUPS if s.in_capacity and not s.nftables),
+                        help="which setups of bench/setups.py (the anchor comes with --kernel-anchor)")
     parser.add_argument("--kernel-anchor", action="store_true", help="add the nftables rule (root, own namespace)")
     parser.add_argument("--own-namespace", action="store_true", help="run in a network namespace of its own (root)")
     parser.add_argument("--cores", default="free",
                         help="free (the highest idle cores), or system: where the receiver and the senders run")
-    parser.add_argument("--report", metavar="JSON", help="print the table of these results and draw --picture")
+    parser.add_argument("--report", metavar="JSON", help="print the tables of these results and draw --picture")
     parser.add_argument("--picture")
     args = parser.parse_args()
     if args.report:
@@ -201,11 +288,13 @@ def main():
     args.modules = os.path.abspath(args.modules)
     args.rates = [int(r) for r in args.rates.split(",")]
     if args.own_namespace:
-        own_network_namespace()
+        harness.own_network_namespace()
+    chosen = setups.chosen(args.setups + ("," + setups.ANCHOR.name if args.kernel_anchor else ""), capacity=True)
     # The receiver on a core of its own, each sender on one beside it.
-    cores = choose_cores(args.cores, args.senders + 1) if args.cores in ("free", "system") else None
+    cores = harness.choose_cores(args.cores, args.senders + 1) if args.cores in ("free", "system") else None
     args.receiver_core, args.flood_cores = (cores[0], cores[1:]) if cores else (None, [])
-    json.dump(run_all(args), sys.stdout, indent=1)
+    harness.check_setups(args, chosen)
+    json.dump(run_all(args, chosen), sys.stdout, indent=1)
 
 
 if __name__ == "__main__":

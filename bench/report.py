@@ -1,56 +1,41 @@
 #!/usr/bin/env python3
 """Turns the benchmark results into tables (Markdown, on standard output) and one picture:
-cost per datagram against the number of known senders, on log axes.
+cost per datagram against the number of known senders, on log axes. With --readme, the
+tables also replace those in the README between its two bench markers, so that the README
+shows one run's figures, with its date, commit and load.
 
 Every figure with a target is a median over rounds or repetitions with its spread (10th to
-90th percentile), and its verdict says only what that spread carries: "met" when the whole
-spread is at or under the target, "MISSED" when the whole spread is above it, "within
-noise" otherwise. The last line counts the three.
+90th percentile); bench/verdicts.py says how it is judged. The last line counts the verdicts.
 
 Each table is one function of (results, verdicts) in SECTIONS; another benchmark adds its
 table there."""
 import argparse
+import contextlib
+import datetime
 import glob
+import io
 import json
 import os
 import statistics
+import subprocess
 
 import capacity
-from end_to_end import draw_picture, spread
+import end_to_end
+import setups
+from harness import draw_picture, spread
+from verdicts import Verdicts
 
 # In process: the highest ratio to the same round's receive of a waiting empty datagram.
 IN_PROCESS_TARGETS = {"BM_QuenchlineOneSender": 0.02, "BM_QuenchlineKnownSendersRandom/2048": 0.03,
                       "BM_MirewatchKnownSendersRandom/1": 0.02, "BM_MirewatchKnownSendersRandom/1000000": 0.15}
-# End to end: the highest ratio to the bare receive of the same repetition, by path and size.
-END_TO_END_TARGETS = {(config, sources): 1.05 for config in ("quenchline", "mirewatch_mm", "both")
-                      for sources in (1, 2048, 100000, 1000000)}
-# With qln_kernel 1 the kernel drops empty datagrams before any receive: per datagram sent.
-END_TO_END_TARGETS.update({("quenchline_kernel", sources): 0.02 for sources in (1, 2048, 100000, 1000000)})
-CONFIG_NAMES = {"bare": "bare receive", "quenchline": "quenchline", "quenchline_kernel": "quenchline, qln_kernel 1",
-                "mirewatch_mm": "mirewatch_mm",
-                "both": "both chained", "kernel": "kernel anchor (nftables drop)"}
+
+def build_text(build):
+    """The architecture, compiler and flags of the build a table measured."""
+    return f"{build['arch']}, {build['compiler']}, `{build['flags']}`"
 
 
-class Verdicts:
-    """Every verdict given, for the closing count."""
-
-    def __init__(self):
-        self.counts = {"met": 0, "MISSED": 0, "within noise": 0}
-        self.missed = []
-
-    def judge(self, low, high, target, what):
-        """The verdict of a figure whose spread is low..high, against a highest allowed value."""
-        if target is None:
-            return ""
-        if high <= target:
-            verdict = "met"
-        elif low > target:
-            verdict = "MISSED"
-            self.missed.append(what)
-        else:
-            verdict = "within noise"
-        self.counts[verdict] += 1
-        return f"**{verdict}**" if verdict == "MISSED" else verdict
+def build_line(build):
+    return "" if not build else f"Build: {build_text(build)}."
 
 
 def load_rounds(folder, bench):
@@ -83,6 +68,23 @@ class Results:
         self.nothing = [ns_per_datagram(b) for b in self.reference["BM_BareReceiveNothingWaiting"]]
         with open(os.path.join(folder, "end_to_end.json")) as f:
             self.end_to_end = json.load(f)
+        with open(os.path.join(folder, "in_process.json")) as f:
+            self.in_process = json.load(f)
+        # The same programs built for x86_64, run in the same rounds: the second column.
+        second = os.path.join(folder, "x86_64")
+        self.second = {bench: load_rounds(second, bench)[0] for bench in ("reference", "quenchline", "mirewatch")}
+        self.second_waiting = [ns_per_datagram(b)
+                               for b in self.second["reference"].get("BM_BareReceiveWaitingEmpty", [])]
+
+    def second_cell(self, bench, name):
+        """The x86_64 build's ns per datagram and ratio to its own waiting receive, or blank."""
+        entries = self.second[bench].get(name)
+        if not entries or not self.second_waiting:
+            return ""
+        costs = [ns_per_datagram(b) for b in entries]
+        ns = spread(costs)
+        ratio = statistics.median(c / w for c, w in zip(costs, self.second_waiting))
+        return f"{ns[0]:,.1f} [{ns[1]:,.1f}–{ns[2]:,.1f}], {ratio:.4f}"
 
     def once(self, bench, name):
         with open(os.path.join(self.folder, f"{bench}-once.json")) as f:
@@ -96,38 +98,45 @@ def in_process_table(results, verdicts):
     r = results
     waiting, nothing = statistics.median(r.waiting), statistics.median(r.nothing)
     rounds = len(r.waiting)
-    print("### In process: the module's own cost per datagram\n")
+    print("#### In process: the module's own cost per datagram\n")
+    print(build_line(r.in_process.get("build")))
+    load = r.in_process
+    print(f"On core {load['core']}; load average (1 min) {load['load_at_start'][0]:.1f} at the start, "
+          f"{load['load_at_end'][0]:.1f} at the end. The last column: the same programs built for x86_64 "
+          f"({build_text(load['second_build'])}), run in the same rounds, in ns with the ratio "
+          f"to that build's own waiting receive; it carries no verdict, as x86_64 is not what ships.\n")
     print(f"{rounds} rounds; each figure is the median of its rounds, the spread (p10–p90) in brackets. One "
           f"`recvfrom` that reads a waiting empty datagram: **{waiting:.0f} ns** ({r.cycles(waiting):,.0f} cycles); "
           f"one that finds nothing waiting: **{nothing:.0f} ns**. The time-stamp counter runs at "
           f"{r.tsc_per_ns:.3f} cycles per ns. Targets are the highest ratio to the waiting datagram's receive of "
           f"the same round.\n")
     print("| path | known senders | ns per datagram | cycles | ratio to a waiting empty datagram's `recvfrom` "
-          "| target | verdict | ratio to an empty `recvfrom` | allocations |")
-    print("|---|---|---:|---:|---:|---:|---|---:|---:|")
-    rows = [("quenchline", "1", r.quenchline, "BM_QuenchlineOneSender"),
-            ("quenchline", "2048, random order", r.quenchline, "BM_QuenchlineKnownSendersRandom/2048"),
-            ("quenchline", "registry full, every sender new", r.quenchline, "BM_QuenchlineRegistryFullNewSenders"),
-            ("quenchline", "qln_enable 0 (pass-through)", r.quenchline, "BM_QuenchlinePassThrough")]
-    rows += [("mirewatch_mm", f"{n:,}, random order", r.mirewatch, f"BM_MirewatchKnownSendersRandom/{n}")
+          "| target | verdict | ratio to an empty `recvfrom` | allocations | x86_64: ns, ratio |")
+    print("|---|---|---:|---:|---:|---:|---|---:|---:|---:|")
+    rows = [("quenchline", "1", "quenchline", "BM_QuenchlineOneSender"),
+            ("quenchline", "2048, random order", "quenchline", "BM_QuenchlineKnownSendersRandom/2048"),
+            ("quenchline", "registry full, every sender new", "quenchline", "BM_QuenchlineRegistryFullNewSenders"),
+            ("quenchline", "qln_enable 0 (pass-through)", "quenchline", "BM_QuenchlinePassThrough")]
+    rows += [("mirewatch_mm", f"{n:,}, random order", "mirewatch", f"BM_MirewatchKnownSendersRandom/{n}")
              for n in (1, 1000, 100000, 1000000)]
-    rows += [("mirewatch_mm", "every sender new", r.mirewatch, "BM_MirewatchNewSenders"),
+    rows += [("mirewatch_mm", "every sender new", "mirewatch", "BM_MirewatchNewSenders"),
              ("mirewatch_mm", "the end-to-end flood's order: 100,000 sources in rotation, 200,000 datagrams, "
-              "from an empty list", r.mirewatch, "BM_MirewatchFloodOrder/100000/200000")]
-    rows += [("list walk (reference)", f"{n:,}, random order", r.reference, f"BM_ListWalkKnownSender/{n}")
+              "from an empty list", "mirewatch", "BM_MirewatchFloodOrder/100000/200000")]
+    rows += [("list walk (reference)", f"{n:,}, random order", "reference", f"BM_ListWalkKnownSender/{n}")
              for n in (1, 1000, 100000, 1000000)]
-    for module, senders, rounds_of, name in rows:
-        entries = rounds_of[name]
+    for module, senders, bench, name in rows:
+        entries = getattr(r, bench)[name]
         costs = [ns_per_datagram(b) for b in entries]
         ns = spread(costs)
         ratio = spread([c / w for c, w in zip(costs, r.waiting)])
         second = statistics.median([c / e for c, e in zip(costs, r.nothing)])
         target = IN_PROCESS_TARGETS.get(name)
-        verdict = verdicts.judge(ratio[1], ratio[2], target, f"in process: {module} at {senders}")
+        verdict = verdicts.judge([c / w for c, w in zip(costs, r.waiting)], target, f"in process: {module} at {senders}")
         allocations = entries[0].get("allocations")
         print(f"| {module} | {senders} | {ns[0]:,.1f} [{ns[1]:,.1f}–{ns[2]:,.1f}] | {r.cycles(ns[0]):,.0f} "
               f"| {ratio[0]:.4f} [{ratio[1]:.4f}–{ratio[2]:.4f}] | {'none' if target is None else target} "
-              f"| {verdict} | {second:.4f} | {'' if allocations is None else f'{allocations:.0f}'} |")
+              f"| {verdict} | {second:.4f} | {'' if allocations is None else f'{allocations:.0f}'} "
+              f"| {r.second_cell(bench, name)} |")
 
     alone = r.mirewatch["BM_RealReceiveAlone"]
     in_alone = statistics.median(b["cycles_in_receive"] for b in alone)
@@ -150,7 +159,7 @@ def in_process_table(results, verdicts):
 
 def growth_table(results, verdicts):
     longest = results.once("mirewatch", "BM_MirewatchLongestReceiveUpToTheCap/iterations:3")
-    print("\n### mirewatch_mm growing up to its cap\n")
+    print("\n#### mirewatch_mm growing up to its cap\n")
     print("A flood of new senders from an empty list to 1,310,720 senders, a quarter past the cap of "
           "1,048,576, three times. The percentile is over all the receives that grew a table; its spread, the "
           "lowest and highest of the three passes' own.\n")
@@ -162,18 +171,18 @@ def growth_table(results, verdicts):
     low_us = longest["p999_lowest_pass_ns"] / 1000
     high_us = longest["p999_highest_pass_ns"] / 1000
     print(f"| 99.9th percentile of those receives, wall clock | {p999_us:,.1f} µs [{low_us:,.1f}–{high_us:,.1f}] "
-          f"| 50 µs | {verdicts.judge(low_us, high_us, 50, 'growth: 99.9th percentile')} |")
+          f"| 50 µs | {verdicts.judge([low_us, p999_us, high_us], 50, 'growth: 99.9th percentile')} |")
     print(f"| longest of those receives, wall clock (an interrupt or the scheduler may lengthen it) "
           f"| {longest_us:,.1f} µs | none | |")
     print(f"| most records re-placed by one receive | {longest['most_records_moved']:,.0f} | 768 | "
-          f"{verdicts.judge(longest['most_records_moved'], longest['most_records_moved'], 768, 'growth: moves')} |")
+          f"{verdicts.judge_value(longest['most_records_moved'] <= 768, 'growth: moves')} |")
     recorded = longest["recorded_senders"]
     print(f"| senders recorded | {recorded:,.0f} | 1,048,576 | "
-          f"{verdicts.judge(abs(recorded - 1048576), abs(recorded - 1048576), 0, 'growth: cap')} |")
+          f"{verdicts.judge_value(recorded == 1048576, 'growth: cap')} |")
 
 
 def heap_table(results, verdicts):
-    print("\n### Heap per recorded sender\n")
+    print("\n#### Heap per recorded sender\n")
     print("mirewatch_mm's figures include the list object itself (its 1024 table heads and chunk pointers).\n")
     print("| module | senders seen | senders recorded | heap bytes per sender | heap in all | target | verdict |")
     print("|---|---:|---:|---:|---:|---:|---|")
@@ -183,49 +192,58 @@ def heap_table(results, verdicts):
         entry = results.once(bench, f"{name}/{n}/iterations:1")
         per = entry["heap_bytes_per_sender"]
         total = entry.get("heap_bytes", per * entry["recorded_senders"])
-        verdict = verdicts.judge(per, per, 64.0, f"heap: {module} at {n:,}")
+        verdict = verdicts.judge_value(per <= 64.0, f"heap: {module} at {n:,}")
         target = "64 per sender"
         if module == "mirewatch_mm" and n > 1048576:
             target += ", 64 MiB in all"
-            verdict += "; " + verdicts.judge(total / 2**20, total / 2**20, 64.0, "heap: mirewatch_mm in all")
+            verdict += "; " + verdicts.judge_value(total / 2**20 <= 64.0, "heap: mirewatch_mm in all")
         print(f"| {module} | {n:,} | {entry['recorded_senders']:,.0f} | {per:.1f} | {total / 2**20:,.2f} MiB "
               f"| {target} | {verdict} |")
 
 
 def end_to_end_table(results, verdicts):
     e2e = results.end_to_end
-    print("\n### End to end: the frame thread's CPU time per received datagram on the testbed\n")
-    print(f"{e2e['repetitions']} interleaved repetitions. Each cell: the median ns per datagram, then the median of "
-          f"the ratios to the bare receive of the same repetition, each with its spread (p10–p90) in brackets. "
-          f"At 1,000,000 sources the list first learns 1,000,000 senders and the measured flood comes from "
-          f"250,000 of them.")
+    print("\n#### End to end: the frame thread's CPU time per datagram on the testbed\n")
+    print(build_line(e2e.get("build")))
+    print(f"{e2e['repetitions']} interleaved repetitions of a flood of {e2e.get('count', 200000):,} empty datagrams. "
+          f"Each cell: the median ns per datagram received (per datagram sent where the kernel drops them before "
+          f"any receive), then the median of the ratios to the bare receive of the same repetition, each with its "
+          f"spread (p10–p90) in brackets. At 1,000,000 sources a setup that remembers senders first learns "
+          f"1,000,000 of them and the measured flood comes from 250,000 of them.")
     if e2e.get("kernel_anchor"):
         print("The kernel anchor is the bare testbed behind the README's nftables rule (prerouting, raw priority). "
               "On loopback the kernel drops in the sender's context, so its figure is the server's idle frame loop "
-              "per datagram sent; the flood's own CPU time per datagram is the last column.")
+              "per datagram sent; the flood's own CPU time per datagram is the last column. A kernel mode's "
+              "target is twofold: at most its ratio in all, and at most its excess over the anchor's ratio of the "
+              "same repetition (\"over the anchor\").")
     print()
-    configs = ["bare", "quenchline", "quenchline_kernel", "mirewatch_mm", "both"] + \
-        (["kernel"] if e2e.get("kernel_anchor") else [])
-    print("| flood sources | path | ns per datagram | ratio to bare | target | verdict | datagrams lost "
-          "| flood CPU per datagram |")
-    print("|---:|---|---:|---:|---:|---|---:|---:|")
+    print("| flood sources | path | ns per datagram | ratio to bare | target | verdict | over the anchor | target "
+          "| verdict | datagrams lost | flood CPU per datagram |")
+    print("|---:|---|---:|---:|---:|---|---:|---:|---|---:|---:|")
     by_size = {}
     for entry in e2e["summary"]:
         by_size.setdefault(entry["sources"], {})[entry["config"]] = entry
     for sources, entries in sorted(by_size.items()):
-        for config in configs:
-            if config not in entries:
+        for setup in setups.SETUPS:
+            if setup.name not in entries:
                 continue
-            e = entries[config]
-            target = END_TO_END_TARGETS.get((config, sources))
-            ratio = "" if config == "bare" else \
+            e = entries[setup.name]
+            goal = setup.end_to_end
+            target = goal.at_most.get(sources) if goal else None
+            what = f"end to end: {setup.title} at {sources:,} sources"
+            ratio = "" if setup.name == "bare" else \
                 f"×{e['ratio_to_bare']:.3f} [{e['p10_ratio']:.3f}–{e['p90_ratio']:.3f}]"
-            verdict = verdicts.judge(e["p10_ratio"], e["p90_ratio"], target,
-                                     f"end to end: {CONFIG_NAMES[config]} at {sources:,} sources")
-            lost = "" if config == "kernel" else f"{e['lost']}"
-            print(f"| {sources:,} | {CONFIG_NAMES[config]} | {e['median_ns']:,.0f} ns "
+            verdict = verdicts.judge(end_to_end.ratios(e2e["samples"], setup.name, sources), target, what)
+            over, over_target, over_verdict = "", "", ""
+            if goal and goal.over_anchor is not None and "over_anchor" in e:
+                over = f"×{e['over_anchor']:+.4f} [{e['p10_over_anchor']:+.4f}–{e['p90_over_anchor']:+.4f}]"
+                over_target = goal.over_anchor
+                over_verdict = verdicts.judge(end_to_end.over_anchor(e2e["samples"], setup.name, sources),
+                                              goal.over_anchor, what + ", over the anchor")
+            lost = "" if setup.nftables else f"{e['lost']}"
+            print(f"| {sources:,} | {setup.title} | {e['median_ns']:,.0f} ns "
                   f"[{e['p10_ns']:,.0f}–{e['p90_ns']:,.0f}] | {ratio} | {'none' if target is None else target} "
-                  f"| {verdict} | {lost} | {e['flood_median_ns']:,.0f} ns |")
+                  f"| {verdict} | {over} | {over_target} | {over_verdict} | {lost} | {e['flood_median_ns']:,.0f} ns |")
     loads = [s["load"] for s in e2e["samples"] if "load" in s]
     start, end = e2e["load_at_start"], e2e["load_at_end"]
     print(f"\nMachine: {e2e['cores']} cores; receiver on core {e2e.get('receiver_core')}, flood on core "
@@ -235,9 +253,9 @@ def end_to_end_table(results, verdicts):
 
 
 def capacity_table(results, verdicts):
-    """bench/capacity.py's table, and its picture beside the results."""
+    """bench/capacity.py's tables, and its picture beside the results."""
     with open(os.path.join(results.folder, "capacity.json")) as f:
-        capacity.report(json.load(f), os.path.join(results.folder, "capacity.png"))
+        capacity.report(json.load(f), os.path.join(results.folder, "capacity.png"), verdicts)
 
 
 SECTIONS = [in_process_table, growth_table, heap_table, end_to_end_table, capacity_table]
@@ -272,19 +290,56 @@ plot "{data}" using 1:2 with linespoints lw 2 pt 7 title "quenchline (capped at 
 """)
 
 
+README_START = "<!-- make bench BENCH_README=1 writes from here to the end marker (bench/report.py --readme) -->"
+README_END = "<!-- end of what make bench writes -->"
+
+
+def run_line(started, quick):
+    """When the run was made, of which commit, how long it took and the load at its end."""
+    commit = subprocess.run(["git", "describe", "--always", "--dirty"], capture_output=True, text=True).stdout.strip()
+    now = datetime.datetime.now(datetime.timezone.utc)
+    took = "" if started is None else f", in {(now.timestamp() - started) / 60:.0f} minutes"
+    load = os.getloadavg()
+    kind = "quick `make bench BENCH_QUICK=1`" if quick else "`make bench`"
+    return (f"From one {kind} run of commit {commit or 'unknown'}, ended {now:%Y-%m-%d %H:%M} UTC{took}; "
+            f"load average at its end {load[0]:.1f} {load[1]:.1f} {load[2]:.1f} on {os.cpu_count()} cores.")
+
+
+def into_readme(readme, text, folder):
+    """Puts the tables between the README's markers, and the pictures beside it in docs/."""
+    with open(readme) as f:
+        content = f.read()
+    if README_START not in content or README_END not in content:
+        raise SystemExit(f"{readme} has no bench markers: {README_START} ... {README_END}")
+    head, rest = content.split(README_START, 1)
+    _, tail = rest.split(README_END, 1)
+    with open(readme, "w") as f:
+        f.write(head + README_START + "\n\n" + text.strip() + "\n\n" + README_END + tail)
+    docs = os.path.join(os.path.dirname(os.path.abspath(readme)), "docs")
+    for picture in ("cost_per_datagram.png", "capacity.png"):
+        subprocess.run(["cp", os.path.join(folder, picture), docs], check=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--results", required=True, help="folder with the JSON results")
     parser.add_argument("--picture", required=True)
+    parser.add_argument("--started", type=float, help="when the run started (seconds since the epoch)")
+    parser.add_argument("--quick", action="store_true", help="the run was a quick one (BENCH_QUICK=1)")
+    parser.add_argument("--readme", help="also put the tables into this README, between its bench markers")
     args = parser.parse_args()
     results = Results(args.results)
     verdicts = Verdicts()
-    for section in SECTIONS:
-        section(results, verdicts)
-    c = verdicts.counts
-    print(f"\nVerdicts: {c['met']} met, {c['MISSED']} MISSED, {c['within noise']} within noise."
-          + ("" if not verdicts.missed else " MISSED: " + "; ".join(verdicts.missed) + "."))
+    text = io.StringIO()
+    with contextlib.redirect_stdout(text):
+        print(run_line(args.started, args.quick) + "\n")
+        for section in SECTIONS:
+            section(results, verdicts)
+        print("\n" + verdicts.closing_line())
+    print(text.getvalue(), end="")
     draw(results, args.picture)
+    if args.readme:
+        into_readme(args.readme, text.getvalue(), args.results)
 
 
 if __name__ == "__main__":

@@ -86,7 +86,7 @@ void AttackerList::RecordDatagram(uint32_t address, unsigned int weight)
 	// Once the ring is full, the place of the next one holds the oldest.
 	Waiting &datagram = m_Waiting[m_nNext];
 	if (m_nWaiting == kWaiting)
-		Count(datagram);
+		CountDatagram(datagram);
 	else
 		++m_nWaiting;
 	// The newest one's table head came in meanwhile: now its slot, in time for its turn.
@@ -108,11 +108,11 @@ void AttackerList::RecordDatagram(uint32_t address, unsigned int weight)
 void AttackerList::CountWaiting()
 {
 	for (size_t i = m_nWaiting; i != 0; --i)
-		Count(m_Waiting[(m_nNext - i) % kWaiting]);
+		CountDatagram(m_Waiting[(m_nNext - i) % kWaiting]);
 	m_nWaiting = 0;
 }
 
-inline void AttackerList::Count(const Waiting &datagram)
+inline void AttackerList::CountDatagram(const Waiting &datagram)
 {
 	if (AttackerRecord *pRecord = Lookup(datagram.address, datagram.hash))
 		pRecord->packets = AddWrapping(pRecord->packets, datagram.weight);

@@ -103,7 +103,8 @@ private:
 			CountWaiting();
 	}
 	void CountWaiting();
-	void Count(const Waiting &datagram);
+	// Counts one waiting datagram in its sender's record, or in a new one.
+	void CountDatagram(const Waiting &datagram);
 	// A datagram from a sender with no record yet.
 	void CountNew(const Waiting &datagram);
 	AttackerRecord *Lookup(uint32_t address, uint32_t hash);

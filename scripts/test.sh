@@ -64,9 +64,11 @@ passed=$((passed + fuzz_passed))
 failed=$((failed + fuzz_failed))
 rm -f "$fuzz_log"
 
-# The benchmarks are built, not run (make bench runs them), so that they keep building; one test.
+# The benchmarks are built, not run (make bench runs them), so that they keep building: the
+# 32-bit tree that make bench measures and the x86_64 one of its second column; one test.
 echo "=== bench: build"
-if scripts/build.sh bench --target bench_targets; then
+if bash scripts/install-deps.sh libbenchmark-dev libbenchmark-dev:i386 &&
+  scripts/build.sh bench-i686 --target bench_targets && scripts/build.sh bench --target bench_targets; then
   passed=$((passed + 1))
 else
   failed=$((failed + 1))

@@ -8,6 +8,7 @@
 #include "clients.h"
 #include "console.h"
 #include "dynamic_library.h"
+#include "whole_number.h"
 #include "receive_slot.h"
 #include "sockaddr_ipv4.h"
 
@@ -76,6 +77,8 @@ void Network::RunFrame()
 		}
 		CountDatagram(now);
 		CountIfFromClient(from, fromLength);
+		if (received == m_countedSize)
+			++m_ofCountedSize;
 		if (received == 0)
 			++m_empty;
 		else
@@ -141,6 +144,9 @@ void Network::PrintStats(Clock::time_point now)
 		"net_stats: socket drops " + m_socket.KernelReport().value_or("not counted by this system") + "\n" +
 		"net_stats: clients: " + std::to_string(m_pClients != nullptr ? m_pClients->Connected() : 0) + " connected, " +
 		std::to_string(m_fromClients) + " datagrams from them reached the engine\n");
+	if (m_countedSize >= 0)
+		Print("net_stats: " + std::to_string(m_ofCountedSize) + " datagrams of " + std::to_string(m_countedSize) +
+			" bytes\n");
 }
 
 void Network::ResetStats()
@@ -149,6 +155,7 @@ void Network::ResetStats()
 	m_withPayload = 0;
 	m_payloadBytes = 0;
 	m_payloadDigest.Reset();
+	m_ofCountedSize = 0;
 	m_oversized = 0;
 	m_fromClients = 0;
 	m_buckets.fill(0);
@@ -156,15 +163,30 @@ void Network::ResetStats()
 	m_receiveCpu = std::chrono::nanoseconds{0};
 }
 
+void Network::CountSize(const std::string &bytes)
+{
+	const std::optional<int> size = basics::ParseWholeNumber<int>(bytes, 0, kReceiveBufferSize);
+	if (!size)
+	{
+		PrintError("net_stats count wants a number of bytes from 0 to " + std::to_string(kReceiveBufferSize) +
+			", not \"" + bytes + "\"\n");
+		return;
+	}
+	m_countedSize = *size;
+	m_ofCountedSize = 0;
+}
+
 void Network::AddCommands(Console &console)
 {
 	console.AddCommand("net_stats", [this](const Command &command) {
 		if (command.ArgCount() == 1 && command.argv[1] == "reset")
 			ResetStats();
+		else if (command.ArgCount() == 2 && command.argv[1] == "count")
+			CountSize(command.argv[2]);
 		else if (command.ArgCount() == 0)
 			PrintStats(Clock::now());
 		else
-			PrintError("usage: net_stats [reset]\n");
+			PrintError("usage: net_stats [reset | count BYTES]\n");
 	});
 }
 } // namespace testbed

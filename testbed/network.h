@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "clock.h"
 #include "result.h"
@@ -31,7 +32,7 @@ public:
 
 	// Receives through the slot until it reports that nothing is waiting.
 	void RunFrame();
-	// net_stats [reset]
+	// net_stats [reset | count BYTES]
 	void AddCommands(Console &console);
 	// net_stats counts what reached the engine from these clients' addresses.
 	void CountDatagramsFrom(const Clients *pClients) { m_pClients = pClients; }
@@ -56,6 +57,7 @@ private:
 	void CountIfFromClient(const unsigned char *pFrom, int fromLength);
 	void PrintStats(Clock::time_point now);
 	void ResetStats();
+	void CountSize(const std::string &bytes);
 
 	udp::Socket m_socket;
 	int m_receiveBufferBytes;
@@ -64,6 +66,11 @@ private:
 	std::uint64_t m_empty = 0;
 	std::uint64_t m_withPayload = 0;
 	std::uint64_t m_payloadBytes = 0;
+	// net_stats count BYTES: the datagrams of exactly that size that reached the engine, so
+	// that a load's own payloads are told apart from what a module reports in place of an
+	// empty datagram. -1 while nothing is asked.
+	int m_countedSize = -1;
+	std::uint64_t m_ofCountedSize = 0;
 	// Receive results larger than the buffer, which only a faulty module reports.
 	std::uint64_t m_oversized = 0;
 	udp::PayloadDigest m_payloadDigest;

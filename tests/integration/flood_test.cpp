@@ -1,4 +1,5 @@
 // flood's command line and its sender, against a receiver on this machine.
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +23,7 @@ TEST(FloodOptions, DefaultsAndValues)
 
 	const basics::Result<flood::Options> all =
 		flood::ParseOptions({"--port", "1", "--host", "127.9.9.9", "--sources", "3000", "--first", "127.2.0.1",
-			"--count", "9000", "--payload", "12", "--rate", "0", "--seconds", "2.5", "--quiet"});
+			"--count", "9000", "--payload", "12", "--rate", "0", "--seconds", "2.5", "--batch", "64", "--quiet"});
 	ASSERT_TRUE(all.Ok()) << all.ErrorMessage();
 	EXPECT_EQ(all.Value().host, udp::MakeAddress(127, 9, 9, 9));
 	EXPECT_EQ(all.Value().sources, 3000);
@@ -31,7 +32,9 @@ TEST(FloodOptions, DefaultsAndValues)
 	EXPECT_EQ(all.Value().payload, 12);
 	EXPECT_EQ(all.Value().rate, 0);
 	EXPECT_EQ(all.Value().seconds, 2.5);
+	EXPECT_EQ(all.Value().batch, 64);
 	EXPECT_TRUE(all.Value().quiet);
+	EXPECT_EQ(defaults.Value().batch, 1);
 }
 
 TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
@@ -60,12 +63,16 @@ TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
 		{{"--port", "27015", "--seconds", "0"}, "--seconds wants seconds, more than 0 and at most 600, not \"0\""},
 		{{"--port", "27015", "--seconds", "3600"},
 			"--seconds wants seconds, more than 0 and at most 600, not \"3600\""},
+		{{"--port", "27015", "--batch", "0"}, "--batch wants a number from 1 to 1024, not \"0\""},
+		{{"--port", "27015", "--batch", "1025"}, "--batch wants a number from 1 to 1024, not \"1025\""},
 		{{"--port"}, "--port needs a value"},
 		{{"--port", "27015", "--turbo", "1"}, "unknown option \"--turbo\""},
 		{{"27015"}, "unexpected \"27015\""},
 		{{"--port", "27015", "--junk", "garbage"}, "--junk wants random, a2s or split, not \"garbage\""},
 		{{"--port", "27015", "--junk", "a2s", "--payload", "3"},
 			"--payload and --junk each say what to send: give one of them"},
+		{{"--port", "27015", "--junk", "a2s", "--batch", "4"},
+			"--batch sends empty or counted payloads only, not --junk"},
 		{{"--port", "27015", "--length", "4-8"}, "--length is for --junk random and --junk split"},
 		{{"--port", "27015", "--junk", "a2s", "--length", "25"}, "--length is for --junk random and --junk split"},
 		{{"--port", "27015", "--junk", "split", "--length", "2-8"},
@@ -202,16 +209,23 @@ basics::Result<udp::Socket> BindReceiver()
 	return receiver;
 }
 
-TEST(FloodSender, RotatesOverItsSourcesAndSendsTheCount)
+// Seven datagrams as fast as they go, in rotation over 127.5.0.1 to 127.5.0.3.
+flood::Options SevenFromThreeSources(std::uint16_t port)
 {
-	basics::Result<udp::Socket> receiver = BindReceiver();
-	ASSERT_TRUE(receiver.Ok()) << receiver.ErrorMessage();
 	flood::Options options;
-	options.port = receiver.Value().Local().port;
+	options.port = port;
 	options.sources = 3;
 	options.firstSource = udp::MakeAddress(127, 5, 0, 1);
 	options.count = 7;
 	options.rate = 0;
+	return options;
+}
+
+TEST(FloodSender, RotatesOverItsSourcesAndSendsTheCount)
+{
+	basics::Result<udp::Socket> receiver = BindReceiver();
+	ASSERT_TRUE(receiver.Ok()) << receiver.ErrorMessage();
+	const flood::Options options = SevenFromThreeSources(receiver.Value().Local().port);
 	basics::Result<flood::Sender> sender = flood::Sender::Prepare(options);
 	if (!sender.Ok())
 	{
@@ -287,6 +301,41 @@ TEST(FloodSender, SendsJunkOfEachKindAndSaysWhat)
 		const std::string summary = flood::Summary(options.Value(), report);
 		EXPECT_EQ(summary.rfind("flood: sent 2 " + c.what + " from 1 source 127.0.0.1 to ", 0), 0u) << summary;
 		EXPECT_NE(summary.find("; payload digest " + std::to_string(report.payloadDigest)), std::string::npos);
+	}
+}
+// Batches hand the system several datagrams per call (one socket sends from every source);
+// what arrives is the one-by-one rotation, payloads and count, whatever the batch, including
+// a last batch that is cut short.
+TEST(FloodSender, BatchesSendTheSameRotationAndPayloads)
+{
+	std::optional<std::uint64_t> oneByOneDigest;
+	for (const int batch : {1, 2, 3, 64})
+	{
+		SCOPED_TRACE("batch " + std::to_string(batch));
+		basics::Result<udp::Socket> receiver = BindReceiver();
+		ASSERT_TRUE(receiver.Ok()) << receiver.ErrorMessage();
+		flood::Options options = SevenFromThreeSources(receiver.Value().Local().port);
+		options.payload = 9;
+		options.batch = batch;
+		basics::Result<flood::Sender> sender = flood::Sender::Prepare(options);
+		if (!sender.Ok())
+		{
+			// Where the system has no batch call, or sends from one address only, flood says so.
+			const std::string &error = sender.ErrorMessage();
+			EXPECT_TRUE(error.find("leave --batch at 1") != std::string::npos ||
+				error.find("distinct sources are not possible here") != std::string::npos)
+				<< error;
+			GTEST_SKIP() << error;
+		}
+		const flood::Report report = sender.Value().Run([](std::uint64_t, double) {});
+		EXPECT_EQ(report.sent, 7u);
+		EXPECT_EQ(report.failed, 0u) << report.firstError;
+		EXPECT_EQ(ReceiveSenders(receiver.Value(), 7),
+			(std::vector<std::string>{"127.5.0.1/9", "127.5.0.2/9", "127.5.0.3/9", "127.5.0.1/9", "127.5.0.2/9",
+				"127.5.0.3/9", "127.5.0.1/9"}));
+		if (!oneByOneDigest)
+			oneByOneDigest = report.payloadDigest;
+		EXPECT_EQ(report.payloadDigest, *oneByOneDigest);
 	}
 }
 } // namespace

@@ -131,6 +131,41 @@ TEST(TestbedIntegration, WithoutModulesEmptyDatagramsReachTheEngine)
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 
+// mirewatch_mm reports 25 bytes for each empty datagram, so the bytes that reached the engine
+// do not tell a load's own payloads from those reports: counting one size does. The count
+// starts when a size is asked and is emptied by a reset, which keeps the size.
+TEST(TestbedIntegration, NetStatsCountsTheDatagramsOfOneSize)
+{
+	TestbedSession testbed;
+	EXPECT_EQ(testbed.Run("net_stats").find(" bytes\nnet_stats: rate"), std::string::npos);
+	testbed.Run("meta load " + TestbedSession::Module("mirewatch_mm"));
+	const struct
+	{
+		const char *asked;
+		const char *lastLine; // after six empty datagrams and four of 100 bytes
+	} cases[] = {
+		{"net_stats count 100", "net_stats: 4 datagrams of 100 bytes\n"},
+		{"net_stats count 25", "net_stats: 6 datagrams of 25 bytes\n"},
+		{"net_stats reset", "net_stats: 6 datagrams of 25 bytes\n"},
+		{"net_stats count 0", "net_stats: 0 datagrams of 0 bytes\n"},
+	};
+	int reached = 0;
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.asked);
+		EXPECT_EQ(testbed.Run(c.asked), "");
+		reached = c.asked == std::string("net_stats reset") ? 0 : reached;
+		testbed.Flood({"--sources", "3", "--count", "6", "--first", "127.6.0.1"});
+		testbed.Flood({"--sources", "1", "--count", "4", "--payload", "100", "--first", "127.6.1.1"});
+		reached += 10;
+		const std::string stats = Awaited(testbed, "net_stats", std::to_string(reached) + " datagrams reached");
+		EXPECT_EQ(stats.substr(stats.rfind("net_stats: ", stats.size() - 2)), c.lastLine) << stats;
+	}
+	EXPECT_EQ(testbed.Run("net_stats count 65537"),
+		"net_stats count wants a number of bytes from 0 to 65536, not \"65537\"\n");
+	EXPECT_EQ(testbed.Quit(), 0);
+}
+
 TEST(TestbedIntegration, EachModuleSurvivesLoadUnloadReloadCycles)
 {
 	TestbedSession testbed;
@@ -352,7 +387,7 @@ TEST(TestbedIntegration, BadInputGetsOneLineAndTheServerGoesOn)
 		{"wait soon", "usage: wait MS (a whole number of milliseconds)", ""},
 		{"exec /nonexistent.cfg", "exec: cannot read /nonexistent.cfg", ""},
 		{"client_cmd x qln_status", "usage: client_cmd INDEX COMMAND [args ...]", ""},
-		{"net_stats now", "usage: net_stats [reset]", ""},
+		{"net_stats now", "usage: net_stats [reset | count BYTES]", ""},
 		{"nosuchcommand 1 2", "Unknown command \"nosuchcommand\"", ""},
 	};
 	TestbedSession testbed;

@@ -67,7 +67,9 @@ TEST(ConsoleInput, WrongWordCountsGetAClearLineAndChangeNothing)
 		{"client_cmd 0", "usage: client_cmd INDEX COMMAND [args ...]\n"},
 		{"client_cmd 99999999999 qln_status", "usage: client_cmd INDEX COMMAND [args ...]\n"},
 		{"client_cmd 0 nosuchcommand", "Unknown command \"nosuchcommand\"\n"},
-		{"net_stats reset now", "usage: net_stats [reset]\n"},
+		{"net_stats reset now", "usage: net_stats [reset | count BYTES]\n"},
+		{"net_stats count", "usage: net_stats [reset | count BYTES]\n"},
+		{"net_stats count many", "net_stats count wants a number of bytes from 0 to 65536, not \"many\"\n"},
 		{"find", "usage: find TEXT\n"},
 	};
 	for (const InputCase &c : cases)

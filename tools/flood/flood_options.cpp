@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "batch_socket.h"
 #include "whole_number.h"
 
 namespace flood
@@ -12,6 +13,7 @@ constexpr int kMaxSources = 262144;
 constexpr std::uint64_t kMaxCount = 100'000'000;
 constexpr int kMaxPayload = 1400;
 constexpr double kMaxSeconds = 600;
+constexpr int kMaxBatch = BatchSocket::kMostPerCall;
 
 // from_chars for double is missing from some of our standard libraries.
 std::optional<double> ParseDecimal(const std::string &text, double min, double max)
@@ -57,7 +59,7 @@ const char *Usage()
 {
 	return "usage: flood --port N [--host 127.x.y.z] [--sources K] [--first 127.x.y.z] [--count N]\n"
 		   "             [--payload BYTES | --junk random|a2s|split [--length MIN-MAX]] [--rate PER_S]\n"
-		   "             [--seconds S] [--quiet]\n"
+		   "             [--seconds S] [--batch N] [--quiet]\n"
 		   "Sends datagrams to a UDP port on this machine, rotating over K source addresses\n"
 		   "(one socket bound to each, counting up from --first, default 127.1.0.1).\n"
 		   "  --port N         destination port (required)\n"
@@ -71,6 +73,8 @@ const char *Usage()
 		   "                   the range (default 1-1400 for random, 4-8 for split; N for exactly N)\n"
 		   "  --rate PER_S     datagrams per second, 0 for as fast as possible (default 20000)\n"
 		   "  --seconds S      stop after S seconds at the latest, up to 600 (default 10)\n"
+		   "  --batch N        datagrams per system call, 1 to 1024 (default 1); above 1, one\n"
+		   "                   socket sends from every source address (Linux only)\n"
 		   "  --quiet          no progress lines, only the summary\n";
 }
 
@@ -170,6 +174,13 @@ basics::Result<Options> ParseOptions(const std::vector<std::string> &args)
 				return wrong("seconds, more than 0 and at most 600");
 			options.seconds = *seconds;
 		}
+		else if (name == "--batch")
+		{
+			const auto batch = basics::ParseWholeNumber<int>(value, 1, kMaxBatch);
+			if (!batch)
+				return wrong("a number from 1 to " + std::to_string(kMaxBatch));
+			options.batch = *batch;
+		}
 		else
 			return basics::Error{"unknown option \"" + name + "\""};
 	}
@@ -177,6 +188,9 @@ basics::Result<Options> ParseOptions(const std::vector<std::string> &args)
 		return basics::Error{"--port is required"};
 	if (havePayload && options.junk != Junk::None)
 		return basics::Error{"--payload and --junk each say what to send: give one of them"};
+	// A batch shares one payload size, and junk varies in size and kind.
+	if (options.batch > 1 && options.junk != Junk::None)
+		return basics::Error{"--batch sends empty or counted payloads only, not --junk"};
 	const bool takesLength = options.junk == Junk::Random || options.junk == Junk::SplitHeader;
 	if (length && !takesLength)
 		return basics::Error{"--length is for --junk random and --junk split"};

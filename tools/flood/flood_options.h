@@ -25,6 +25,7 @@ struct Options
 	int maxLength = 0;
 	double rate = 20000; // datagrams per second; 0 sends as fast as the system takes them
 	double seconds = 10; // stops after this long even when count is not reached
+	int batch = 1;       // datagrams per system call; above 1, one socket sends from every source
 	bool quiet = false;  // no progress lines
 	bool help = false;   // --help or -h: the usage is wanted, and nothing is sent
 

@@ -1,14 +1,17 @@
 // The sending side of flood: one socket bound to each source address, datagrams sent in
 // rotation at a steady rate, bounded in count and time. When the system allows fewer open
 // sockets than there are sources, a window of sockets is rebound as the rotation moves on.
+// With a batch above 1, one batch socket sends the same rotation, a batch per system call.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "batch_socket.h"
 #include "flood_options.h"
 #include "udp_socket.h"
 
@@ -43,12 +46,16 @@ public:
 
 private:
 	Sender(const Options &options, std::vector<udp::Socket> sockets);
+	Sender(const Options &options, BatchSocket batchSocket);
 	// The socket of source number `source`, bound afresh when its window slot holds another.
 	basics::Result<udp::Socket *> SocketFor(int source);
+	Report RunOneByOne(const Progress &progress);
+	Report RunBatched(const Progress &progress);
 
 	Options m_options;
 	std::vector<udp::Socket> m_sockets;
-	std::vector<int> m_boundSource; // which source each socket is bound to
+	std::vector<int> m_boundSource;           // which source each socket is bound to
+	std::optional<BatchSocket> m_batchSocket; // in place of m_sockets when the batch is above 1
 };
 
 std::string Summary(const Options &options, const Report &report);

@@ -9,7 +9,7 @@ Mapped bytes count in whole huge pages (2 MiB) up to the highest block handed ou
 kernel commits a huge page whole at its first touch. Prints, per placement, the most bytes
 per sender from 2,048 senders to 150,000, the peak, and the figures at 10^5, 10^6 and the cap.
 
-    python3 bench/table_blocks_simulation.py [heap|bump|buddy] [smallest mapped block] [seed]
+    python3 docs/table_blocks_simulation.py [heap|bump|buddy] [smallest mapped block] [seed]
 """
 import random
 import sys
