@@ -22,8 +22,10 @@ import math
 import os
 import re
 import statistics
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 import harness
@@ -40,6 +42,20 @@ PROBE_INTERVAL = 0.1
 # with the console answering within CONSOLE_AT_MOST_MS.
 SENDERS_AT_LEAST = 3_000_000
 CONSOLE_AT_MOST_MS = 10.0
+# The attack-mode row: CLIENTS connected clients, each sending CLIENT_RATE datagrams a second
+# of CLIENT_BYTES, from addresses above every flood source's, while the senders offer as much
+# as they can of a mixed flood from each of ATTACK_SOURCES sources: the flood's kinds (empty
+# datagrams, server-info queries, 4-byte split headers, random junk of 1-1400 bytes) shared
+# out over the senders.
+CLIENTS = 16
+CLIENT_RATE = 66
+CLIENT_BYTES = 60
+CLIENT_FIRST = (127, 200, 0, 1)
+CLIENT_PORT = 27005
+ATTACK_SOURCES = (2048, 1_000_000)
+# How long a run waits for attack mode's line before the clients start playing.
+ATTACK_START_SECONDS = 2.0
+FLOOD_KINDS = ((), ("--junk", "a2s"), ("--junk", "split", "--length", "4"), ("--junk", "random"))
 
 
 def sent_and_seconds(output):
@@ -59,6 +75,43 @@ def sources_of(sender, senders):
     share, extra = divmod(SOURCES, senders)
     first = sender * share + min(sender, extra)
     return first, share + (1 if sender < extra else 0)
+
+
+def probe_console(args, running, probe):
+    """Asks the console every PROBE_INTERVAL (probe, given the seconds since the start) while
+    running() holds; returns the slowest answer in seconds."""
+    slowest = 0.0
+    started = time.monotonic()
+    while running():
+        asked = time.monotonic()
+        probe(asked - started)
+        slowest = max(slowest, time.monotonic() - asked)
+        if time.monotonic() - started > args.seconds + 30:
+            raise RuntimeError("the floods did not end")
+        time.sleep(max(0.0, PROBE_INTERVAL - (time.monotonic() - asked)))
+    return slowest
+
+
+def offered_by(floods):
+    """The rate the floods offered in all, from their summaries."""
+    offered = 0.0
+    for f in floods:
+        sent, seconds = sent_and_seconds(f.stdout.read())
+        offered += sent / max(seconds, 1e-3)
+    return offered
+
+
+def settled(testbed, received, sent):
+    """received(testbed) once it reaches sent or stops rising: what is still queued arrives
+    within a few frames."""
+    got = received(testbed)
+    for _ in range(40):
+        testbed.run("wait 25")
+        now = received(testbed)
+        if now == got and now >= sent:
+            break
+        got = now
+    return got
 
 
 def measure(args, setup, rate):
@@ -81,31 +134,140 @@ def measure(args, setup, rate):
             harness.flood_command(args.flood, testbed.port, 1, planned_payloads, None, PAYLOAD_RATE, SOURCES,
                                   args.seconds + 5, batch=1) + ["--payload", str(PAYLOAD_BYTES)],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        slowest = 0.0
-        started = time.monotonic()
-        while payload.poll() is None or any(f.poll() is None for f in floods):
-            asked = time.monotonic()
-            testbed.run()
-            slowest = max(slowest, time.monotonic() - asked)
-            if time.monotonic() - started > args.seconds + 30:
-                raise RuntimeError("the floods did not end")
-            time.sleep(max(0.0, PROBE_INTERVAL - (time.monotonic() - asked)))
-        offered = 0.0
-        for f in floods:
-            sent, seconds = sent_and_seconds(f.stdout.read())
-            offered += sent / max(seconds, 1e-3)
+        slowest = probe_console(args, lambda: payload.poll() is None or any(f.poll() is None for f in floods),
+                                lambda _: testbed.run())
+        offered = offered_by(floods)
         payloads, _ = sent_and_seconds(payload.stdout.read())
-        # What is still queued arrives within a few frames.
-        got = payload_received(testbed)
-        for _ in range(40):
-            testbed.run("wait 25")
-            now = payload_received(testbed)
-            if now == got and now >= payloads:
-                break
-            got = now
+        got = settled(testbed, payload_received, payloads)
         return {"setup": setup.name, "target_rate": rate, "offered": offered, "payload_sent": payloads,
                 "payload_received": got, "lost_share": max(0, payloads - got) / payloads,
                 "slowest_answer_ms": slowest * 1000.0, "load": os.getloadavg()[0]}
+
+
+def client_addresses():
+    return [".".join(str(part) for part in CLIENT_FIRST[:3] + (CLIENT_FIRST[3] + i,)) for i in range(CLIENTS)]
+
+
+def play_clients(port, seconds, sent):
+    """Each client's datagrams, paced, from its own address and port, for `seconds`; the
+    number sent goes into sent[0]."""
+    sockets = []
+    for address in client_addresses():
+        client = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        client.bind((address, CLIENT_PORT))
+        sockets.append(client)
+    payload = b"c" * CLIENT_BYTES
+    started = time.monotonic()
+    ticks = 0
+    while time.monotonic() - started < seconds:
+        for client in sockets:
+            client.sendto(payload, ("127.0.0.1", port))
+        ticks += 1
+        time.sleep(max(0.0, started + ticks / CLIENT_RATE - time.monotonic()))
+    sent[0] = ticks * len(sockets)
+    for client in sockets:
+        client.close()
+
+
+def clients_received(testbed):
+    match = re.search(r"clients: \d+ connected, (\d+) datagrams from them reached the engine",
+                      testbed.run("net_stats"))
+    return int(match.group(1))
+
+
+def measure_attack(args, setup, sources):
+    """One run of the attack row: the mixed flood as fast as the senders can; once attack mode
+    is on (or, without it, after as long as it takes to start at most), the clients play for
+    --seconds, counted from then, with the console asked as in the ladder."""
+    with harness.testbed_in_new_game(args, "bench-attack-", setup) as testbed:
+        testbed.run(*(f"client_connect {address}:{CLIENT_PORT}" for address in client_addresses()))
+        testbed.run("wait 100")
+        floods = []
+        for i in range(args.senders):
+            share, extra = divmod(sources, args.senders)
+            first = i * share + min(i, extra)
+            core = args.flood_cores[i % len(args.flood_cores)] if args.flood_cores else None
+            kind = FLOOD_KINDS[i % len(FLOOD_KINDS)]
+            # The flood batches its system calls for empty datagrams only.
+            batch = harness.FLOOD_BATCH if not kind else 1
+            floods.append(subprocess.Popen(
+                harness.flood_command(args.flood, testbed.port, share + (1 if i < extra else 0), 100_000_000, core,
+                                      0, first, args.seconds + ATTACK_START_SECONDS + 1, batch) + list(kind),
+                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
+        # The console's line comes within half a second of the flood's start.
+        printed = []
+        began = time.monotonic()
+        while "attack mode on" not in "".join(printed) and time.monotonic() - began < ATTACK_START_SECONDS:
+            printed.append(testbed.run("wait 10"))
+        testbed.run("net_stats reset")
+        sent = [0]
+        clients = threading.Thread(target=play_clients, args=(testbed.port, args.seconds, sent))
+        clients.start()
+        # The rest's rate over the clients' last second.
+        rest_rate = []
+
+        def probe(elapsed):
+            if not rest_rate and elapsed >= args.seconds - 0.2:
+                rate = re.search(r"rate (\d+)/s over the last second", testbed.run("net_stats"))
+                rest_rate.append(max(0, int(rate.group(1)) - CLIENTS * CLIENT_RATE))
+            else:
+                testbed.run()
+
+        slowest = probe_console(args, lambda: clients.is_alive() or any(f.poll() is None for f in floods), probe)
+        offered = offered_by(floods)
+        got = settled(testbed, clients_received, sent[0])
+        return {"setup": setup.name, "sources": sources, "offered": offered, "client_sent": sent[0],
+                "client_received": got, "rest_per_second": rest_rate[0] if rest_rate else 0,
+                "attack_mode_seen": "attack mode on" in "".join(printed), "slowest_answer_ms": slowest * 1000.0,
+                "load": os.getloadavg()[0]}
+
+
+def run_attack_row(args, chosen):
+    """The attack row's runs, --repeats of each (setup, sources), interleaved as the ladder's."""
+    runs = []
+    plan = [(setup, sources) for sources in ATTACK_SOURCES for setup in chosen]
+    for repeat in range(args.repeats):
+        for index in range(len(plan)):
+            setup, sources = plan[(index + repeat) % len(plan)]
+            run = measure_attack(args, setup, sources)
+            runs.append(run)
+            print(f"capacity (attack row): {setup.name:>18} from {sources} sources at {run['offered'] / 1000:7.0f}k/s "
+                  f"offered: {run['client_received']}/{run['client_sent']} client datagrams, slowest answer "
+                  f"{run['slowest_answer_ms']:.1f} ms", file=sys.stderr)
+    return runs
+
+
+def attack_report(results, verdicts):
+    runs = results.get("attack_runs")
+    if not runs:
+        return
+    print("\n#### Attack mode: connected clients under mixed floods\n")
+    print(f"{CLIENTS} connected clients, each sending {CLIENT_RATE} datagrams a second of {CLIENT_BYTES} bytes, while "
+          f"{results['senders']} senders offer as much as they can of a mixed flood (empty datagrams, server-info "
+          f"queries, 4-byte split headers, random junk of 1-1400 bytes), {results['seconds']} s a run, "
+          f"{results['repeats']} runs a row, interleaved. The clients start once attack mode is on (without it, "
+          f"{ATTACK_START_SECONDS:.0f} s into the flood) and are counted from then; the rest: the flood's datagrams "
+          f"that reached the engine over the clients' last second; attack mode's budget is 2,000 a second per "
+          f"socket.\n")
+    print("| setup | flood sources | most offered | clients' datagrams lost (the runs' worst) | the rest reaching the "
+          "engine, a second (most) | slowest answer | goal | verdict |")
+    print("|---|---:|---:|---:|---:|---:|---|---|")
+    for name in results["attack_setups"]:
+        setup = setups.BY_NAME[name]
+        for sources in ATTACK_SOURCES:
+            mine = [r for r in runs if r["setup"] == name and r["sources"] == sources]
+            if not mine:
+                continue
+            lost = max(max(0, r["client_sent"] - r["client_received"]) / max(r["client_sent"], 1) for r in mine)
+            rest = max(r["rest_per_second"] for r in mine)
+            slowest = max(r["slowest_answer_ms"] for r in mine)
+            goal, verdict = "", ""
+            if "qln_players 1" in setup.lines:
+                goal = f"no client datagram lost, the rest ≤ 2,000/s, every answer ≤ {CONSOLE_AT_MOST_MS:.0f} ms"
+                ok = lost == 0 and rest <= 2000 and slowest <= CONSOLE_AT_MOST_MS
+                verdict = verdicts.judge_value(ok, f"attack row: {setup.title} from {sources:,} sources")
+            print(f"| {setup.title} | {sources:,} | {max(r['offered'] for r in mine) / 1000:,.0f}k/s | {lost * 100:.2f} % "
+                  f"| {rest:,.0f} | {slowest:,.1f} ms | {goal} | {verdict} |")
 
 
 def steps_of(runs):
@@ -225,6 +387,7 @@ def report(results, picture, verdicts=None):
             verdict = verdicts.judge_value(ok, f"capacity: {setup.title}" + ("" if ok else f" ({why})"))
         print(f"| {setup.title} | {capacity} | {next_up} | {mine_most / 1000:,.0f}k/s | {at} "
               f"| {worst_answer:,.1f} ms | {goal} | {verdict} |")
+    attack_report(results, verdicts)
     loads = [r["load"] for r in runs]
     print(f"\nLoad average (1 min): {results['load_at_start'][0]:.1f} at the start, {results['load_at_end'][0]:.1f} at "
           f"the end, from {min(loads):.1f} to {max(loads):.1f} during the runs, on {results['cores']} cores; receiver on "
@@ -293,8 +456,12 @@ def main():
     # The receiver on a core of its own, each sender on one beside it.
     cores = harness.choose_cores(args.cores, args.senders + 1) if args.cores in ("free", "system") else None
     args.receiver_core, args.flood_cores = (cores[0], cores[1:]) if cores else (None, [])
-    harness.check_setups(args, chosen)
-    json.dump(run_all(args, chosen), sys.stdout, indent=1)
+    attack = setups.chosen(args.setups, attack=True)
+    harness.check_setups(args, chosen + attack)
+    results = run_all(args, chosen)
+    results["attack_setups"] = [s.name for s in attack]
+    results["attack_runs"] = run_attack_row(args, attack)
+    json.dump(results, sys.stdout, indent=1)
 
 
 if __name__ == "__main__":

@@ -127,7 +127,8 @@ class Testbed:
             if name in ("plugin_load", "meta"):
                 continue
             shown = self.run(name)
-            if not shown.startswith(f'"{name}" = "{value}"'):
+            # A line the module prints meanwhile (the shield's confirmation) may come first.
+            if not re.search(rf'^"{re.escape(name)}" = "{re.escape(value)}"', shown, re.MULTILINE):
                 raise RuntimeError(f"setup {setup.name} needs the console variable {name} at {value}, and the "
                                    f"modules of this build do not have it so: \"{name}\" gave "
                                    f"\"{shown.strip()}\". Leave the setup out (--setups; BENCH_SETUPS in make "

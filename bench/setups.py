@@ -44,6 +44,9 @@ class Setup:
     # Capacity: lossless at the most the senders offer, with the console answering in time.
     capacity_lossless_at_most: bool = False
     nftables: bool = False
+    # Capacity's attack-mode row (capacity.py): connected clients playing under mixed floods,
+    # instead of the ladder of empty datagrams; not run end to end.
+    attack_row: bool = False
 
     @property
     def kernel_drops(self):
@@ -69,16 +72,23 @@ SETUPS = (
     Setup("both", "both chained", (QUENCHLINE, MIREWATCH), "blocked", end_to_end=MODULE),
     Setup("kernel", "kernel anchor (nftables drop)", (), "nftables", in_capacity=True,
           capacity_lossless_at_most=True, nftables=True),
+    Setup("quenchline_clients", "quenchline, qln_kernel 1, without attack mode", (QUENCHLINE, "qln_kernel 1"),
+          "blocked+drops", attack_row=True),
+    Setup("quenchline_attack", "quenchline, qln_kernel 1, qln_players 1 (attack mode)",
+          (QUENCHLINE, "qln_kernel 1", "qln_players 1"), "blocked+drops", attack_row=True),
 )
 BY_NAME = {setup.name: setup for setup in SETUPS}
 ANCHOR = BY_NAME["kernel"]
 
 
-def chosen(names, capacity=False):
+def chosen(names, capacity=False, attack=False):
     """The setups named in a comma-separated list that the part runs, in the table's order:
-    all of them end to end, those with a capacity row in the capacity ladder."""
+    all but the attack row's end to end, those with a capacity row in the capacity ladder, and
+    with attack, those of the attack row."""
     wanted = [n for n in names.split(",") if n]
     unknown = [n for n in wanted if n not in BY_NAME]
     if unknown:
         raise SystemExit(f"unknown setup {', '.join(unknown)}: choose from {', '.join(BY_NAME)}")
-    return [s for s in SETUPS if s.name in wanted and (s.in_capacity or not capacity)]
+    if attack:
+        return [s for s in SETUPS if s.name in wanted and s.attack_row]
+    return [s for s in SETUPS if s.name in wanted and not s.attack_row and (s.in_capacity or not capacity)]

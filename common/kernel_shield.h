@@ -20,10 +20,21 @@
 //   engine's frames), at each settling and by the status: a program replaced or taken off, and a socket number closed or given
 //   to a new socket, are found there. A forgotten socket keeps what its drop counter rose by.
 //
-// The receive function's whole cost on the way: one comparison per call (IsSettledOn), and
-// for an empty datagram that reaches the module one increment and one test (CountEmpty).
+// - In attack mode, which only quenchline switches on, the owner's program on each IPv4
+//   socket is the attack program (shield_program.h): it passes the players' datagrams whole
+//   and admits every other datagram with payload 1 in M, M following that traffic as N
+//   follows the empty datagrams, so that at most SHIELD_OTHER_BUDGET_PER_SECOND of them a
+//   second reach the engine. It is rebuilt at the end of the first receive loop after the
+//   players change. The players' section reads IPv4 addresses only: an IPv6 socket keeps the
+//   plain program.
+//
+// The receive function's whole cost on the way: one comparison per call (IsSettledOn), for
+// an empty datagram that reaches the module one increment and one test (CountEmpty), and in
+// attack mode one increment for a datagram from no player (CountOther).
 #ifndef COMMON_KERNEL_SHIELD_H
 #define COMMON_KERNEL_SHIELD_H
+
+#include "player_endpoint.h"
 
 // Empty datagrams a second that the owner lets reach the module on each socket, at most.
 const unsigned int SHIELD_BUDGET_PER_SECOND = 1000;
@@ -31,6 +42,10 @@ const unsigned int SHIELD_BUDGET_PER_SECOND = 1000;
 // their rate within the engine's receive loop: a flood's onset is answered after this many,
 // not after the whole loop.
 const unsigned int SHIELD_EARLY_ARRIVALS = SHIELD_BUDGET_PER_SECOND / 4;
+// Datagrams with payload from no player a second that the owner lets reach the engine on each
+// socket in attack mode, at most: many times a normal server's queries, challenges and new
+// connections, and a small part of what its receive loop can take.
+const unsigned int SHIELD_OTHER_BUDGET_PER_SECOND = 2000;
 // Sockets a module keeps track of at most.
 const int SHIELD_SOCKETS = 64;
 
@@ -76,6 +91,18 @@ struct ShieldSocket
 	// program before, so each counts nLoopWeight, the N before, until the loop ends.
 	bool bRaisedInLoop;
 	unsigned int nLoopWeight;
+	// An IPv4 socket: the only kind that takes the attack program.
+	bool bIPv4;
+	// M of the attack program on it; 0 while it carries the plain program.
+	unsigned int nOtherSample;
+	// The attack program's players: how many, and the generation of the list they came from.
+	int nPlayers;
+	unsigned int nPlayersGeneration;
+	// The owner's measure in attack mode: datagrams with payload from no player that reached
+	// the module since nWindowStart.
+	unsigned int nOtherAdmitted;
+	// The drop counter as TakeDropRise last read it.
+	unsigned int nDropsTaken;
 };
 
 class CKernelShield
@@ -87,7 +114,8 @@ public:
 		const char *pModuleName, const char *pFallback, ShieldPrintFn pfnWarning, ShieldPrintFn pfnMessage)
 		: m_pModuleName(pModuleName), m_pFallback(pFallback), m_pfnWarning(pfnWarning), m_pfnMessage(pfnMessage),
 		  m_Sockets(), m_nSockets(0), m_nSettledSocket(-1), m_pSettled(nullptr), m_nDropsForgotten(0),
-		  m_bToldTableFull(false), m_bToldNoReadBack(false), m_pConfirmItem(nullptr), m_nConfirmFirstSocket(-1)
+		  m_bToldTableFull(false), m_bToldNoReadBack(false), m_pConfirmItem(nullptr), m_nConfirmFirstSocket(-1),
+		  m_bAttack(false), m_nOtherStart(1), m_Players(), m_nPlayers(0), m_nPlayersGeneration(0)
 	{
 	}
 
@@ -130,13 +158,38 @@ public:
 	// N of the shield program on s as the system shows it; 0 without one.
 	static unsigned int SampleOn(int s);
 
+	// Attack mode on or off: each owned socket takes the program it calls for at the end of its
+	// next receive loop. nOtherOffered, the datagrams a second from no player that started it,
+	// chooses the first M.
+	void SetAttackMode(bool bOn, unsigned int nOtherOffered);
+	// The players the attack program passes; taken (copied) only when generation differs from
+	// the one held.
+	void SetPlayers(const PlayerEndpoint *pPlayers, int count, unsigned int generation);
+	// For each datagram with payload from no player that reached the module on the settled
+	// socket: M's measure.
+	void CountOther()
+	{
+		if (m_pSettled != nullptr)
+			++m_pSettled->nOtherAdmitted;
+	}
+	// How far the drop counters of the sockets carrying a shield program rose since the last
+	// call (a socket newly tracked counts from when it was first seen).
+	unsigned int TakeDropRise();
+	// The highest N of the sockets carrying a shield program; 1 without any.
+	unsigned int HighestSample() const;
+	// One status line for each socket carrying a shield program: what attack mode does on it.
+	void PrintAttackStatus();
+
 private:
 	void FinishReceiveLoop(int s);
 	ShieldSocket *Find(int s);
 	ShieldSocket *Remember(int s);
 	void Forget(ShieldSocket *pEntry);
-	// Attaches the program for nSample to the entry's socket; false (with errno) when refused.
-	bool Attach(ShieldSocket *pEntry, unsigned int nSample);
+	// Attaches the plain program for nSample to the entry's socket, or with nOtherSample (not
+	// 0) the attack program for the players held; false (with errno) when refused.
+	bool Attach(ShieldSocket *pEntry, unsigned int nSample, unsigned int nOtherSample);
+	// M that the entry's socket calls for: 0 for the plain program.
+	unsigned int WantedOtherSample(const ShieldSocket &entry) const;
 	void Detach(ShieldSocket *pEntry);
 	// Reads the settled socket's program back; forgets the socket when it is no longer what
 	// the entry says, and takes a program the other module attached as borrowed.
@@ -165,6 +218,12 @@ private:
 	// While a confirmation waits: the item's name, and the first socket whose loop ended.
 	const char *m_pConfirmItem;
 	int m_nConfirmFirstSocket;
+	bool m_bAttack;
+	// M of a socket's first attack program.
+	unsigned int m_nOtherStart;
+	PlayerEndpoint m_Players[MAX_PLAYER_SLOTS];
+	int m_nPlayers;
+	unsigned int m_nPlayersGeneration;
 };
 
 #endif // COMMON_KERNEL_SHIELD_H

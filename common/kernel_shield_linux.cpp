@@ -8,10 +8,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "kernel_shield.h"
+#include "module_clock.h"
 #include "shield_program.h"
 
 namespace
@@ -20,9 +20,10 @@ namespace
 // ends early once it holds a window's budget, so that a flood's onset is answered at once.
 const unsigned int RETUNE_WINDOW_MS = 250;
 const unsigned int WINDOW_BUDGET = SHIELD_BUDGET_PER_SECOND * RETUNE_WINDOW_MS / 1000;
+const unsigned int OTHER_WINDOW_BUDGET = SHIELD_OTHER_BUDGET_PER_SECOND * RETUNE_WINDOW_MS / 1000;
 
-// fstat and clock_gettime are made as system calls: the C library's own functions for them
-// are newer than the oldest C library the module loads with (that of the engine's tier0).
+// fstat is made as a system call: the C library's own function for it is newer than the
+// oldest C library the module loads with (that of the engine's tier0).
 #if defined(SYS_fstat64)
 typedef struct stat64 FileStatus;
 const long FSTAT_CALL = SYS_fstat64;
@@ -30,14 +31,6 @@ const long FSTAT_CALL = SYS_fstat64;
 typedef struct stat FileStatus;
 const long FSTAT_CALL = SYS_fstat;
 #endif
-
-unsigned int MillisecondsNow()
-{
-	struct timespec now;
-	if (syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now) != 0)
-		return 0;
-	return static_cast<unsigned int>(now.tv_sec) * 1000u + static_cast<unsigned int>(now.tv_nsec / 1000000);
-}
 
 // 0 for a number that names no open file.
 unsigned long long IdentityOf(int s)
@@ -58,12 +51,13 @@ int ReadIntOption(int s, int option)
 }
 
 // A raw socket of protocol UDP shows the IP header at offset 0, where the program's offset 4
-// would be the identification field: only datagram sockets take it.
-bool IsUdpDatagramSocket(int s)
+// would be the identification field: only datagram sockets take it. *pbIPv4 tells the family.
+bool IsUdpDatagramSocket(int s, bool *pbIPv4)
 {
 	if (ReadIntOption(s, SO_TYPE) != SOCK_DGRAM || ReadIntOption(s, SO_PROTOCOL) != IPPROTO_UDP)
 		return false;
 	const int domain = ReadIntOption(s, SO_DOMAIN);
+	*pbIPv4 = domain == AF_INET;
 	return domain == AF_INET || domain == AF_INET6;
 }
 
@@ -79,15 +73,18 @@ enum ProgramFound
 	PROGRAM_NO_SOCKET
 };
 
-ProgramFound ReadProgram(int s, unsigned int *pSample)
+ProgramFound ReadProgram(int s, ShieldProgramShape *pShape)
 {
-	// One instruction more than the shield's: a longer program does not fit and is refused
-	// (EINVAL). The kernel writes only the instructions it reports: the rest starts zeroed.
-	struct sock_filter program[SHIELD_PROGRAM_LENGTH + 1];
+	// One instruction more than the longest shield program: a longer program does not fit and
+	// is refused (EINVAL). The kernel writes only the instructions it reports: the rest starts
+	// zeroed.
+	struct sock_filter program[SHIELD_MAX_PROGRAM_LENGTH + 1];
 	memset(program, 0, sizeof(program));
 	// Counted in instructions, not bytes.
-	socklen_t length = SHIELD_PROGRAM_LENGTH + 1;
-	*pSample = 1;
+	socklen_t length = SHIELD_MAX_PROGRAM_LENGTH + 1;
+	pShape->nSample = 1;
+	pShape->nOtherSample = 0;
+	pShape->nPlayers = 0;
 	if (getsockopt(s, SOL_SOCKET, SO_GET_FILTER, program, &length) != 0)
 	{
 		if (errno == EBADF || errno == ENOTSOCK)
@@ -96,10 +93,10 @@ ProgramFound ReadProgram(int s, unsigned int *pSample)
 	}
 	if (length == 0)
 		return PROGRAM_NONE;
-	const unsigned int sample = ShieldProgramSample(program, static_cast<int>(length));
-	if (sample == 0)
+	ShieldProgramShape shape;
+	if (!ReadShieldProgram(program, static_cast<int>(length), &shape))
 		return PROGRAM_FOREIGN;
-	*pSample = sample;
+	*pShape = shape;
 	return PROGRAM_SHIELD;
 }
 
@@ -124,21 +121,33 @@ bool CarriesShield(ShieldSocketState eState)
 	return eState == SHIELD_SOCKET_OWNED || eState == SHIELD_SOCKET_BORROWED;
 }
 
-// The smallest N that brings an offered rate (empty datagrams a second) to half the budget.
-unsigned int SampleFor(unsigned long long offered)
+// The smallest sample (N or M) that brings an offered rate (datagrams a second) to half the
+// budget.
+unsigned int SampleFor(unsigned long long offered, unsigned int budget)
 {
 	unsigned int sample = 1;
-	while (
-		sample < SHIELD_MAX_SAMPLE && offered > static_cast<unsigned long long>(sample) * SHIELD_BUDGET_PER_SECOND / 2)
+	while (sample < SHIELD_MAX_SAMPLE && offered > static_cast<unsigned long long>(sample) * budget / 2)
 		sample *= 2;
 	return sample;
+}
+
+// The sample that follows a window's measure: admitted datagrams in elapsed ms at current.
+// Between an eighth of the budget and the budget it stays: a flood at a steady rate does not
+// make it swing.
+unsigned int FollowedSample(
+	unsigned long long admitted, unsigned int elapsed, unsigned int current, unsigned int budget)
+{
+	const unsigned long long perSecond = admitted * 1000 / (elapsed != 0 ? elapsed : 1);
+	if (perSecond <= budget && (perSecond >= budget / 8 || current == 1))
+		return current;
+	return SampleFor(perSecond * current, budget);
 }
 } // namespace
 
 unsigned int CKernelShield::SampleOn(int s)
 {
-	unsigned int sample;
-	return ReadProgram(s, &sample) == PROGRAM_SHIELD ? sample : 0;
+	ShieldProgramShape shape;
+	return ReadProgram(s, &shape) == PROGRAM_SHIELD ? shape.nSample : 0;
 }
 
 void CKernelShield::Print(ShieldPrintFn pfn, const char *pFormat, ...)
@@ -169,19 +178,35 @@ void CKernelShield::Forget(ShieldSocket *pEntry)
 	m_pSettled = nullptr;
 }
 
-bool CKernelShield::Attach(ShieldSocket *pEntry, unsigned int nSample)
+unsigned int CKernelShield::WantedOtherSample(const ShieldSocket &entry) const
 {
-	struct sock_filter program[SHIELD_PROGRAM_LENGTH];
-	BuildShieldProgram(nSample, program);
+	if (!m_bAttack || !entry.bIPv4)
+		return 0;
+	return entry.nOtherSample != 0 ? entry.nOtherSample : m_nOtherStart;
+}
+
+bool CKernelShield::Attach(ShieldSocket *pEntry, unsigned int nSample, unsigned int nOtherSample)
+{
+	struct sock_filter program[SHIELD_MAX_PROGRAM_LENGTH];
+	int length = SHIELD_PROGRAM_LENGTH;
+	if (nOtherSample == 0)
+		BuildShieldProgram(nSample, program);
+	else
+		length = BuildAttackProgram(nSample, nOtherSample, m_Players, m_nPlayers, program);
 	struct sock_fprog attached;
-	attached.len = SHIELD_PROGRAM_LENGTH;
+	// The players always fit: the program of a full server is well within the system's limit.
+	attached.len = static_cast<unsigned short>(length);
 	attached.filter = program;
 	// Replaces a program already there in one step.
 	if (setsockopt(pEntry->nSocket, SOL_SOCKET, SO_ATTACH_FILTER, &attached, sizeof(attached)) != 0)
 		return false;
 	pEntry->nSample = nSample;
+	pEntry->nOtherSample = nOtherSample;
+	pEntry->nPlayers = nOtherSample != 0 ? m_nPlayers : 0;
+	pEntry->nPlayersGeneration = m_nPlayersGeneration;
 	pEntry->nAdmitted = 0;
-	pEntry->nWindowStart = MillisecondsNow();
+	pEntry->nOtherAdmitted = 0;
+	pEntry->nWindowStart = ModuleClockMilliseconds();
 	return true;
 }
 
@@ -193,6 +218,7 @@ void CKernelShield::Detach(ShieldSocket *pEntry)
 	{
 		pEntry->eState = SHIELD_SOCKET_UNFILTERED;
 		pEntry->nSample = 1;
+		pEntry->nOtherSample = 0;
 		return;
 	}
 	Print(m_pfnWarning, "%s: cannot take the kernel filter off socket %d (%s)\n", m_pModuleName, pEntry->nSocket,
@@ -203,16 +229,20 @@ void CKernelShield::Detach(ShieldSocket *pEntry)
 
 void CKernelShield::TakeProgramFound(ShieldSocket *pEntry, bool bWanted)
 {
-	unsigned int sample;
-	const ProgramFound found = ReadProgram(pEntry->nSocket, &sample);
+	ShieldProgramShape shape;
+	const ProgramFound found = ReadProgram(pEntry->nSocket, &shape);
 	pEntry->nSample = 1;
+	pEntry->nOtherSample = 0;
 	switch (found)
 	{
 	case PROGRAM_SHIELD:
 		// The other module's, or one an earlier load left: a filter outlives its code.
 		pEntry->eState = SHIELD_SOCKET_BORROWED;
-		pEntry->nSample = sample;
+		pEntry->nSample = shape.nSample;
+		pEntry->nOtherSample = shape.nOtherSample;
+		pEntry->nPlayers = shape.nPlayers;
 		pEntry->nDropsAtStart = SocketDrops(pEntry->nSocket);
+		pEntry->nDropsTaken = pEntry->nDropsAtStart;
 		return;
 	case PROGRAM_FOREIGN:
 		if (bWanted)
@@ -246,7 +276,7 @@ ShieldSocket *CKernelShield::Remember(int s)
 	entry.nSocket = s;
 	entry.nIdentity = IdentityOf(s);
 	entry.nSample = 1;
-	if (!IsUdpDatagramSocket(s))
+	if (!IsUdpDatagramSocket(s, &entry.bIPv4))
 		entry.eState = SHIELD_SOCKET_NOT_UDP;
 	return &entry;
 }
@@ -278,10 +308,13 @@ void CKernelShield::Settle(int s, bool bWanted)
 	}
 	if (bWanted && pEntry->eState == SHIELD_SOCKET_UNFILTERED)
 	{
-		if (Attach(pEntry, 1))
+		// In attack mode too the first program is the plain one: the attack program follows at
+		// the end of the socket's first receive loop, as every change of it does.
+		if (Attach(pEntry, 1, 0))
 		{
 			pEntry->eState = SHIELD_SOCKET_OWNED;
 			pEntry->nDropsAtStart = SocketDrops(s);
+			pEntry->nDropsTaken = pEntry->nDropsAtStart;
 			pEntry->nDropsRise = 0;
 		}
 		else
@@ -309,8 +342,8 @@ bool CKernelShield::Refresh(ShieldSocket *pEntry)
 {
 	if (pEntry->eState == SHIELD_SOCKET_NOT_UDP)
 		return IdentityOf(pEntry->nSocket) == pEntry->nIdentity;
-	unsigned int sample;
-	const ProgramFound found = ReadProgram(pEntry->nSocket, &sample);
+	ShieldProgramShape shape;
+	const ProgramFound found = ReadProgram(pEntry->nSocket, &shape);
 	if (found == PROGRAM_NO_SOCKET || IdentityOf(pEntry->nSocket) != pEntry->nIdentity)
 		return false;
 	if (CarriesShield(pEntry->eState))
@@ -318,9 +351,12 @@ bool CKernelShield::Refresh(ShieldSocket *pEntry)
 	switch (pEntry->eState)
 	{
 	case SHIELD_SOCKET_OWNED:
-		return found == PROGRAM_SHIELD && sample == pEntry->nSample;
+		return found == PROGRAM_SHIELD && shape.nSample == pEntry->nSample &&
+			shape.nOtherSample == pEntry->nOtherSample && shape.nPlayers == pEntry->nPlayers;
 	case SHIELD_SOCKET_BORROWED:
-		pEntry->nSample = sample;
+		pEntry->nSample = shape.nSample;
+		pEntry->nOtherSample = shape.nOtherSample;
+		pEntry->nPlayers = shape.nPlayers;
 		return found == PROGRAM_SHIELD;
 	case SHIELD_SOCKET_FOREIGN:
 		return found == PROGRAM_FOREIGN;
@@ -343,20 +379,25 @@ void CKernelShield::ReadBack()
 
 void CKernelShield::Retune(ShieldSocket *pEntry)
 {
-	const unsigned int now = MillisecondsNow();
+	const unsigned int now = ModuleClockMilliseconds();
 	const unsigned int elapsed = now - pEntry->nWindowStart;
-	if (elapsed < RETUNE_WINDOW_MS && pEntry->nAdmitted < WINDOW_BUDGET)
+	unsigned int sample = pEntry->nSample;
+	unsigned int otherSample = WantedOtherSample(*pEntry);
+	if (elapsed >= RETUNE_WINDOW_MS || pEntry->nAdmitted >= WINDOW_BUDGET ||
+		pEntry->nOtherAdmitted >= OTHER_WINDOW_BUDGET)
+	{
+		sample = FollowedSample(pEntry->nAdmitted, elapsed, sample, SHIELD_BUDGET_PER_SECOND);
+		// M follows only what reached the module under an attack program already on.
+		if (otherSample != 0 && pEntry->nOtherSample != 0)
+			otherSample = FollowedSample(pEntry->nOtherAdmitted, elapsed, otherSample, SHIELD_OTHER_BUDGET_PER_SECOND);
+		pEntry->nAdmitted = 0;
+		pEntry->nOtherAdmitted = 0;
+		pEntry->nWindowStart = now;
+	}
+	const bool bPlayersChanged = otherSample != 0 && pEntry->nPlayersGeneration != m_nPlayersGeneration;
+	if (sample == pEntry->nSample && otherSample == pEntry->nOtherSample && !bPlayersChanged)
 		return;
-	const unsigned long long admitted = pEntry->nAdmitted;
-	const unsigned long long perSecond = admitted * 1000 / (elapsed != 0 ? elapsed : 1);
-	pEntry->nAdmitted = 0;
-	pEntry->nWindowStart = now;
-	// Between an eighth of the budget and the budget N stays: a flood at a steady rate does
-	// not make it swing.
-	if (perSecond <= SHIELD_BUDGET_PER_SECOND && (perSecond >= SHIELD_BUDGET_PER_SECOND / 8 || pEntry->nSample == 1))
-		return;
-	const unsigned int sample = SampleFor(perSecond * pEntry->nSample);
-	if (sample != pEntry->nSample && !Attach(pEntry, sample))
+	if (!Attach(pEntry, sample, otherSample))
 	{
 		// Someone locked the filter meanwhile: it stays as it is, and the status says so.
 		pEntry->eState = SHIELD_SOCKET_BORROWED;
@@ -368,18 +409,18 @@ void CKernelShield::RaiseWithinLoop()
 	ShieldSocket *pEntry = m_pSettled;
 	if (pEntry->eState != SHIELD_SOCKET_OWNED || pEntry->bRaisedInLoop)
 		return;
-	const unsigned int elapsed = MillisecondsNow() - pEntry->nWindowStart;
+	const unsigned int elapsed = ModuleClockMilliseconds() - pEntry->nWindowStart;
 	// Slower than the budget: the window's end decides, as at a calm server.
 	if (elapsed >= SHIELD_EARLY_ARRIVALS * 1000 / SHIELD_BUDGET_PER_SECOND)
 		return;
 	// Counted in whole milliseconds: a rate of at least this many, which the next loops
 	// raise further if it was more.
 	const unsigned long long perSecond = SHIELD_EARLY_ARRIVALS * 1000ull / (elapsed + 1);
-	const unsigned int sample = SampleFor(perSecond * pEntry->nSample);
+	const unsigned int sample = SampleFor(perSecond * pEntry->nSample, SHIELD_BUDGET_PER_SECOND);
 	if (sample <= pEntry->nSample)
 		return;
 	const unsigned int weight = pEntry->nSample;
-	if (!Attach(pEntry, sample))
+	if (!Attach(pEntry, sample, pEntry->nOtherSample))
 	{
 		pEntry->eState = SHIELD_SOCKET_BORROWED;
 		return;
@@ -457,6 +498,76 @@ void CKernelShield::Release()
 	m_pSettled = nullptr;
 	m_bToldTableFull = false;
 	m_pConfirmItem = nullptr;
+}
+
+void CKernelShield::SetAttackMode(bool bOn, unsigned int nOtherOffered)
+{
+	m_bAttack = bOn;
+	m_nOtherStart = SampleFor(nOtherOffered, SHIELD_OTHER_BUDGET_PER_SECOND);
+}
+
+void CKernelShield::SetPlayers(const PlayerEndpoint *pPlayers, int count, unsigned int generation)
+{
+	if (generation == m_nPlayersGeneration)
+		return;
+	if (count > MAX_PLAYER_SLOTS)
+		count = MAX_PLAYER_SLOTS;
+	for (int i = 0; i < count; ++i)
+		m_Players[i] = pPlayers[i];
+	m_nPlayers = count;
+	m_nPlayersGeneration = generation;
+}
+
+unsigned int CKernelShield::TakeDropRise()
+{
+	unsigned int rise = 0;
+	for (int i = 0; i < m_nSockets; ++i)
+	{
+		ShieldSocket &entry = m_Sockets[i];
+		if (!CarriesShield(entry.eState))
+			continue;
+		const unsigned int drops = SocketDrops(entry.nSocket);
+		rise += drops - entry.nDropsTaken;
+		entry.nDropsTaken = drops;
+	}
+	return rise;
+}
+
+unsigned int CKernelShield::HighestSample() const
+{
+	unsigned int highest = 1;
+	for (int i = 0; i < m_nSockets; ++i)
+	{
+		if (CarriesShield(m_Sockets[i].eState) && m_Sockets[i].nSample > highest)
+			highest = m_Sockets[i].nSample;
+	}
+	return highest;
+}
+
+void CKernelShield::PrintAttackStatus()
+{
+	for (int i = 0; i < m_nSockets; ++i)
+	{
+		const ShieldSocket &entry = m_Sockets[i];
+		if (!CarriesShield(entry.eState))
+			continue;
+		if (entry.nOtherSample != 0)
+			Print(m_pfnMessage,
+				"Socket %d: the kernel filter passes whole the datagrams of %d players, and 1 in %u of the other "
+				"datagrams.\n",
+				entry.nSocket, entry.nPlayers, entry.nOtherSample);
+		else if (entry.eState == SHIELD_SOCKET_BORROWED)
+			Print(m_pfnMessage,
+				"Socket %d: another module attached the kernel filter; attack mode leaves it as it is.\n",
+				entry.nSocket);
+		else if (!entry.bIPv4)
+			Print(m_pfnMessage,
+				"Socket %d: not IPv4; players are known by IPv4 address only, so the plain kernel filter stays.\n",
+				entry.nSocket);
+		else if (m_bAttack)
+			Print(m_pfnMessage, "Socket %d: the attack program goes on at the end of its next receive loop.\n",
+				entry.nSocket);
+	}
 }
 
 void CKernelShield::PrintStatus(bool bCanAct)

@@ -41,3 +41,19 @@ unsigned int CKernelShield::SampleOn(int)
 
 // No socket is ever tracked, so there is nothing to read back.
 void CKernelShield::ReadBack() {}
+
+void CKernelShield::SetAttackMode(bool, unsigned int) {}
+
+void CKernelShield::SetPlayers(const PlayerEndpoint *, int, unsigned int) {}
+
+unsigned int CKernelShield::TakeDropRise()
+{
+	return 0;
+}
+
+unsigned int CKernelShield::HighestSample() const
+{
+	return 1;
+}
+
+void CKernelShield::PrintAttackStatus() {}

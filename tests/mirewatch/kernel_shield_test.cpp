@@ -63,6 +63,28 @@ protected:
 		return host.trace;
 	}
 
+	// With the other module's program (1 in 16) attached by hand: 2000 empty datagrams in
+	// bursts, received through the module, and its status.
+	void ExpectEstimateBeneath(const Program &other)
+	{
+		LoopbackSocket server(AF_INET);
+		LoopbackSocket sender(AF_INET);
+		Attach(server.fd, other);
+		Receive(server.fd);
+		for (int burst = 0; burst < 20; ++burst)
+		{
+			sender.SendEmpty(server, 100);
+			Drain(server.fd);
+		}
+		EXPECT_EQ(Counted() % 16, 0);
+		EXPECT_NEAR(Counted(), 2000, 7 * std::sqrt(2000 * 15.0));
+		const std::vector<std::string> status = Status();
+		ASSERT_EQ(status.size(), 6u);
+		EXPECT_EQ(status[4], "ConPrint " + KernelStatusText(1, 0, Drops(server.fd)));
+		EXPECT_EQ(status[5], "ConPrint " + KernelSampleText(server.fd, 16));
+		EXPECT_TRUE(SameProgram(FilterOn(server.fd), other));
+	}
+
 	// Made as mirewatch_mm's load makes it, with its callback: the module's own item is the
 	// host's once registered, and this test needs one of its own.
 	ConVar m_Kernel{"mire_kernel_test", "0", FCVAR_NONE, "", OnKernelChanged};
@@ -91,24 +113,19 @@ TEST_F(MireKernel, OffWithoutAProgramCountsEachEmptyDatagramOnce)
 // module's.
 TEST_F(MireKernel, BeneathTheOtherModulesProgramCountsTheEstimate)
 {
-	LoopbackSocket server(AF_INET);
-	LoopbackSocket sender(AF_INET);
 	Program other(SHIELD_PROGRAM_LENGTH);
 	BuildShieldProgram(16, other.data());
-	Attach(server.fd, other);
-	Receive(server.fd);
-	for (int burst = 0; burst < 20; ++burst)
-	{
-		sender.SendEmpty(server, 100);
-		Drain(server.fd);
-	}
-	EXPECT_EQ(Counted() % 16, 0);
-	EXPECT_NEAR(Counted(), 2000, 7 * std::sqrt(2000 * 15.0));
-	const std::vector<std::string> status = Status();
-	ASSERT_EQ(status.size(), 6u);
-	EXPECT_EQ(status[4], "ConPrint " + KernelStatusText(1, 0, Drops(server.fd)));
-	EXPECT_EQ(status[5], "ConPrint " + KernelSampleText(server.fd, 16));
-	EXPECT_TRUE(SameProgram(FilterOn(server.fd), other));
+	ExpectEstimateBeneath(other);
+}
+
+// Beneath quenchline's attack program, whose players do not include the sender, it is the
+// same: N read from the program, the counts weighted by it, nothing said.
+TEST_F(MireKernel, BeneathTheOtherModulesAttackProgramCountsTheEstimate)
+{
+	const PlayerEndpoint players[] = {{0xC0000207u, 27005}, {0xC0000208u, 27005}};
+	Program other(SHIELD_MAX_PROGRAM_LENGTH);
+	other.resize(static_cast<size_t>(BuildAttackProgram(16, 64, players, 2, other.data())));
+	ExpectEstimateBeneath(other);
 }
 
 // mire_kernel 1 puts the module's own program on, which rises under bursts faster than the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "allocator_substitute.h"
+#include "client_net_channel.h"
 #include "console_items.h"
 #include "fake_engine_server.h"
 #include "filter_receive.h"
@@ -13,6 +14,7 @@
 #include "local_time_playback.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
+#include "player_list.h"
 #include "scripted_receive.h"
 #include "server_plugin.h"
 #include "temp_dir.h"
@@ -359,4 +361,58 @@ TEST_F(FilterReceiveTest, NegativeResultOfTheReceiveStartsTheBudgetOver)
 	EXPECT_EQ(Swallowed(), 2 * MAX_SWALLOWED_PER_RECEIVE_LOOP - 1);
 	EXPECT_EQ(Receive(), 40);
 }
+struct PayloadLoopCase
+{
+	const char *label;
+	const char *players; // qln_players
+	bool fromPlayer;     // the payloads come from a connected player's address and port
+	int beforeCut;       // payloads handed up before the call says nothing is waiting
+};
+
+class FilterReceivePayloadLoop : public FilterReceiveTest, public testing::WithParamInterface<PayloadLoopCase>
+{
+protected:
+	void TearDown() override
+	{
+		qln_players.SetValue("0");
+		FilterReceiveTest::TearDown();
+	}
+};
+
+// While the player list is kept (Linux), a flood of payloads from no player ends the engine's
+// receive loop at the budget as empty datagrams do, so that the frame (and the kernel shield's
+// retuning) still comes; a player's payloads, and any payload while the list is not kept, never
+// end it.
+TEST_P(FilterReceivePayloadLoop, PayloadsFromNoPlayerEndTheLoopAtTheBudgetWhileThePlayersAreKept)
+{
+	const PayloadLoopCase &c = GetParam();
+	qln_players.SetValue(c.players);
+	testbed::ClientNetChannel channel(B + ":27015");
+	m_Engine.netChannels = {c.fromPlayer ? &channel : nullptr};
+	g_PlayerList.Refresh(&m_Engine, 1, 0, nullptr);
+	const int kPayloads = MAX_SWALLOWED_PER_RECEIVE_LOOP + 10;
+	std::vector<Datagram> script(static_cast<size_t>(kPayloads), Datagram{40, B, 27015, "payload"});
+	script.push_back({-1});
+	ReceiveScript::Play(script);
+	int handedUp = 0;
+	while (Receive() > 0)
+		++handedUp;
+#if defined(_WIN32)
+	// Without a kernel filter the list is never kept: qln_players changes nothing.
+	EXPECT_EQ(handedUp, kPayloads);
+#else
+	EXPECT_EQ(handedUp, c.beforeCut);
+#endif
+	while (Receive() > 0)
+		++handedUp;
+	EXPECT_EQ(handedUp, kPayloads);
+	EXPECT_EQ(ReceiveScript::Remaining(), 0u);
+	g_PlayerList.Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, FilterReceivePayloadLoop,
+	testing::Values(PayloadLoopCase{"ListNotKept", "0", false, MAX_SWALLOWED_PER_RECEIVE_LOOP + 10},
+		PayloadLoopCase{"FromNoPlayer", "1", false, MAX_SWALLOWED_PER_RECEIVE_LOOP},
+		PayloadLoopCase{"FromAPlayer", "1", true, MAX_SWALLOWED_PER_RECEIVE_LOOP + 10}),
+	[](const testing::TestParamInfo<PayloadLoopCase> &param) { return std::string(param.param.label); });
 } // namespace

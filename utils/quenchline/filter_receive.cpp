@@ -1,10 +1,12 @@
 #include <string.h>
 
+#include "attack_mode.h"
 #include "attacker_log.h"
 #include "console_items.h"
 #include "filter_receive.h"
 #include "offender_registry.h"
 #include "platform_sockets.h"
+#include "player_tracking.h"
 #include "shield_setting.h"
 #include "swallow_rate.h"
 
@@ -14,7 +16,8 @@ constinit const ReceiveHook &g_pfnSavedReceive = g_FilterLink.SavedReceive();
 namespace
 {
 // Empty datagrams swallowed since the filter last handed the engine a negative result, which
-// ends the engine's receive loop: a payload between them does not end it.
+// ends the engine's receive loop: a payload between them does not end it. While the player
+// list is kept, the datagrams with payload from no player it handed the engine count too.
 int g_nSwallowedInReceiveLoop = 0;
 
 unsigned int SenderAddress(const struct sockaddr *from)
@@ -85,6 +88,9 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 			return -1;
 		}
 		const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
+		// A flood of payloads from no player would hold the loop as one of empty datagrams does.
+		if (result > 0 && PlayerTrackingWanted() && NoteDatagramFromNoPlayer(from, result))
+			++swallowed;
 		if (result != 0)
 		{
 			if (result < 0)
@@ -94,6 +100,8 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 			return result;
 		}
 		++swallowed;
+		if (PlayerTrackingWanted())
+			static_cast<void>(NoteDatagramFromNoPlayer(from, 0));
 		RecordEmptyDatagram(from, g_KernelShield.CountEmpty());
 	}
 }

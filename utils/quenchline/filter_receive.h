@@ -13,7 +13,8 @@ extern const ReceiveHook &g_pfnSavedReceive;
 
 // Empty datagrams the filter swallows at most in one receive loop of the engine, over all
 // the calls the loop makes: counted since it last handed the engine a negative result,
-// before it answers that nothing is waiting.
+// before it answers that nothing is waiting. While qln_players is on, the datagrams with
+// payload from no player count as well.
 const int MAX_SWALLOWED_PER_RECEIVE_LOOP = 4096;
 
 // While qln_enable is on, swallows every empty datagram, counting it against its sender,

@@ -103,12 +103,19 @@ void PlayerList::Clear()
 
 bool PlayerList::Contains(unsigned int address, unsigned short port) const
 {
-	for (int i = 0; i < m_nCount; ++i)
+	// Asked for each datagram while the list is kept: halved along the sorted entries.
+	const PlayerEndpoint wanted = {address, port};
+	int low = 0;
+	int high = m_nCount;
+	while (low < high)
 	{
-		if (m_Players[i].address == address && m_Players[i].port == port)
-			return true;
+		const int middle = low + (high - low) / 2;
+		if (Precedes(m_Players[middle], wanted))
+			low = middle + 1;
+		else
+			high = middle;
 	}
-	return false;
+	return low < m_nCount && SameEndpoint(m_Players[low], wanted);
 }
 
 void PlayerList::Adopt(const PlayerEndpoint *pPlayers, int count)

@@ -6,16 +6,9 @@
 #ifndef QUENCHLINE_PLAYER_LIST_H
 #define QUENCHLINE_PLAYER_LIST_H
 
+#include "player_endpoint.h"
+
 class IVEngineServer;
-
-// The engine's own limit on client slots.
-const int MAX_PLAYER_SLOTS = 255;
-
-struct PlayerEndpoint
-{
-	unsigned int address; // host byte order: 192.0.2.7 is 0xC0000207
-	unsigned short port;  // host byte order
-};
 
 // Reads "a.b.c.d:port": four decimal parts of 0 to 255 without leading zeros, and a port of
 // 1 to 65535, nothing before or after. False, with *pEndpoint untouched, for anything else.

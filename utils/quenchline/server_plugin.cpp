@@ -1,3 +1,4 @@
+#include "attack_mode.h"
 #include "attacker_log.h"
 #include "console_registration.h"
 #include "eiface.h"
@@ -57,6 +58,7 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 	RegisterConsoleItems(interfaceFactory);
 	g_OffenderRegistry.Clear();
 	RestartPlayerTracking();
+	RestartAttackMode();
 	ForgetDroppedLines();
 	// Last: the engine may call the filter as soon as it is in the slot. Every status leaves
 	// the filter in the receive path (receive_chain_link.h).
@@ -68,6 +70,7 @@ void CEmptyServerPlugin::Unload()
 {
 	// No shield program of the module's may outlive it on a socket.
 	g_KernelShield.Release();
+	RestartAttackMode();
 	// Every outcome lets the library go: unkept, the slot goes back, hooks above and all (receive_chain_link.h).
 	static_cast<void>(g_FilterLink.PrepareUnload(QUENCHLINE_NAME, UNKEPT_LIBRARY_TAKES_SLOT_BACK));
 	// A pinned library outlives every unload, while the host drops its items each time.
@@ -83,6 +86,7 @@ void CEmptyServerPlugin::GameFrame(bool)
 	if (g_KernelShield.TracksSockets() && g_FilterLink.IsKnownOutOfReceivePath())
 		g_KernelShield.Release();
 	TrackPlayersAtFrame();
+	RunAttackModeAtFrame();
 }
 
 void CEmptyServerPlugin::ClientActive(edict_t *)

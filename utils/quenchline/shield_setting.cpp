@@ -1,5 +1,7 @@
+#include "attack_mode.h"
 #include "console_items.h"
 #include "filter_receive.h"
+#include "player_tracking.h"
 #include "shield_setting.h"
 #include "tier0/dbg.h"
 
@@ -32,4 +34,6 @@ void PrintKernelShieldStatus()
 {
 	const bool bCanAct = KernelShieldWanted() && qln_enable.GetInt() != 0 && !g_FilterLink.IsKnownOutOfReceivePath();
 	g_KernelShield.PrintStatus(bCanAct);
+	if (PlayerTrackingWanted() && KernelShieldWanted())
+		PrintAttackModeStatus();
 }

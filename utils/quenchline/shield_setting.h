@@ -16,7 +16,8 @@ void KernelSettingChanged(ConVar *pVar, const char *pOldText);
 bool KernelShieldWanted();
 
 // qln_status's lines about the shield: while it can act (qln_kernel and qln_enable on, the
-// filter in the receive path) or while a shield program is on a socket.
+// filter in the receive path) or while a shield program is on a socket; then, while
+// qln_players and qln_kernel are not 0, attack mode's (attack_mode.h).
 void PrintKernelShieldStatus();
 
 #endif // QUENCHLINE_SHIELD_SETTING_H

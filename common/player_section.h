@@ -7,7 +7,7 @@
 #ifndef QUENCHLINE_PLAYER_SECTION_H
 #define QUENCHLINE_PLAYER_SECTION_H
 
-#include "player_list.h"
+#include "player_endpoint.h"
 
 struct sock_filter;
 
