@@ -24,6 +24,8 @@ int Mirewatch::GetApiVersion()
 bool Mirewatch::Load(PluginId, ISmmAPI *ismm, char *, size_t, bool)
 {
 	g_pHostApi = ismm;
+	// The rates start here, so that what the first receive loop counts is in them.
+	TickCountRate();
 	InstallHook();
 	CreateConsoleItems();
 	ConCommandBaseMgr::OneTimeInit(this);

@@ -12,6 +12,7 @@
 #include "player_tracking.h"
 #include "server_plugin.h"
 #include "shield_setting.h"
+#include "swallow_rate.h"
 #include "tier0/dbg.h"
 #include "tier1/tier1.h"
 #include "tier1/tier2.h"
@@ -60,6 +61,8 @@ bool CEmptyServerPlugin::Load(CreateInterfaceFn interfaceFactory, CreateInterfac
 	RestartPlayerTracking();
 	RestartAttackMode();
 	ForgetDroppedLines();
+	// The rates start here, so that what the first receive loop swallows counts in them.
+	TickSwallowRate();
 	// Last: the engine may call the filter as soon as it is in the slot. Every status leaves
 	// the filter in the receive path (receive_chain_link.h).
 	static_cast<void>(g_FilterLink.Enable());
