@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "file_status_linux.h"
 #include "kernel_shield.h"
 #include "module_clock.h"
 #include "shield_program.h"
@@ -22,21 +23,11 @@ const unsigned int RETUNE_WINDOW_MS = 250;
 const unsigned int WINDOW_BUDGET = SHIELD_BUDGET_PER_SECOND * RETUNE_WINDOW_MS / 1000;
 const unsigned int OTHER_WINDOW_BUDGET = SHIELD_OTHER_BUDGET_PER_SECOND * RETUNE_WINDOW_MS / 1000;
 
-// fstat is made as a system call: the C library's own function for it is newer than the
-// oldest C library the module loads with (that of the engine's tier0).
-#if defined(SYS_fstat64)
-typedef struct stat64 FileStatus;
-const long FSTAT_CALL = SYS_fstat64;
-#else
-typedef struct stat FileStatus;
-const long FSTAT_CALL = SYS_fstat;
-#endif
-
 // 0 for a number that names no open file.
 unsigned long long IdentityOf(int s)
 {
 	FileStatus info;
-	if (syscall(FSTAT_CALL, s, &info) != 0)
+	if (ReadFileStatus(s, &info) != 0)
 		return 0;
 	return static_cast<unsigned long long>(info.st_ino);
 }

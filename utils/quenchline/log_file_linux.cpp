@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "file_status_linux.h"
 #include "log_file.h"
 
 // The build gives this file large-file offsets, so that the 32-bit server's log grows past
@@ -13,18 +14,9 @@ static_assert(sizeof(off_t) == 8, "log_file_linux.cpp needs _FILE_OFFSET_BITS=64
 
 namespace
 {
-// openat and fstat are made as system calls: the C library's own functions for them are
-// newer than the oldest C library the module loads with (that of the engine's tier0).
-#if defined(SYS_fstat64)
-// 32-bit x86: the kernel fills a struct stat64, which is the C library's struct stat64.
-typedef struct stat64 FileStatus;
-const long FSTAT_CALL = SYS_fstat64;
-#else
-typedef struct stat FileStatus;
-const long FSTAT_CALL = SYS_fstat;
-#endif
-
-// The system call does not add O_LARGEFILE for a 32-bit process as the C library's open does.
+// openat is made as a system call: the C library's own function for it is newer than the
+// oldest C library the module loads with (that of the engine's tier0). The system call does
+// not add O_LARGEFILE for a 32-bit process as the C library's open does.
 int OpenAt(int folder, const char *pName, int flags, mode_t mode)
 {
 	return static_cast<int>(syscall(SYS_openat, folder, pName, flags | O_LARGEFILE | O_CLOEXEC, mode));
@@ -89,7 +81,7 @@ LogLineResult FileFailure()
 // would then be appended to.
 LogLineResult CheckOpenedFile(int fd, size_t lineBytes, FileStatus &info)
 {
-	if (syscall(FSTAT_CALL, fd, &info) != 0)
+	if (ReadFileStatus(fd, &info) != 0)
 		return LOG_LINE_CANNOT_OPEN;
 	if (!S_ISREG(info.st_mode))
 		return LOG_LINE_NOT_REGULAR;
