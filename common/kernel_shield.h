@@ -87,9 +87,8 @@ struct ShieldSocket
 	unsigned int nWindowStart;
 	// A receive loop ended since the program was last read: the next empty datagram reads it.
 	bool bLoopEnded;
-	// N was raised within the current receive loop: the datagrams still queued passed the
-	// program before, so each counts nLoopWeight, the N before, until the loop ends.
-	bool bRaisedInLoop;
+	// Not 0 once N was raised within the current receive loop: the N before, which the
+	// datagrams still queued passed under and count as until the loop ends.
 	unsigned int nLoopWeight;
 	// An IPv4 socket: the only kind that takes the attack program.
 	bool bIPv4;
@@ -136,7 +135,7 @@ public:
 			return 1;
 		if (++m_pSettled->nAdmitted == SHIELD_EARLY_ARRIVALS)
 			RaiseWithinLoop();
-		return m_pSettled->bRaisedInLoop ? m_pSettled->nLoopWeight : m_pSettled->nSample;
+		return m_pSettled->nLoopWeight != 0 ? m_pSettled->nLoopWeight : m_pSettled->nSample;
 	}
 	// For a negative result on the settled socket: the engine's receive loop ends. The owner
 	// may retune; a pending confirmation is printed once every socket has come round.

@@ -398,7 +398,7 @@ void CKernelShield::Retune(ShieldSocket *pEntry)
 void CKernelShield::RaiseWithinLoop()
 {
 	ShieldSocket *pEntry = m_pSettled;
-	if (pEntry->eState != SHIELD_SOCKET_OWNED || pEntry->bRaisedInLoop)
+	if (pEntry->eState != SHIELD_SOCKET_OWNED || pEntry->nLoopWeight != 0)
 		return;
 	const unsigned int elapsed = ModuleClockMilliseconds() - pEntry->nWindowStart;
 	// Slower than the budget: the window's end decides, as at a calm server.
@@ -417,7 +417,6 @@ void CKernelShield::RaiseWithinLoop()
 		return;
 	}
 	pEntry->nLoopWeight = weight;
-	pEntry->bRaisedInLoop = true;
 }
 
 void CKernelShield::EndReceiveLoop(int s)
@@ -433,7 +432,7 @@ void CKernelShield::FinishReceiveLoop(int s)
 	if (m_pSettled != nullptr)
 	{
 		m_pSettled->bLoopEnded = true;
-		m_pSettled->bRaisedInLoop = false;
+		m_pSettled->nLoopWeight = 0;
 		if (m_pSettled->eState == SHIELD_SOCKET_OWNED)
 			Retune(m_pSettled);
 		// A borrowed program may be gone with no empty datagram to tell: the next receive

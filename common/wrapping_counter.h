@@ -9,9 +9,4 @@ inline int AddWrapping(int value, unsigned int amount)
 	return static_cast<int>(static_cast<unsigned int>(value) + amount);
 }
 
-inline int IncrementWrapping(int value)
-{
-	return AddWrapping(value, 1u);
-}
-
 #endif // COMMON_WRAPPING_COUNTER_H

@@ -76,6 +76,8 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 	if (!g_KernelShield.IsSettledOn(s))
 		g_KernelShield.Settle(s, KernelShieldWanted());
 
+	// Read once a call, as qln_enable is: the loop below tests a local.
+	const bool bTrackPlayers = PlayerTrackingWanted();
 	int swallowed = g_nSwallowedInReceiveLoop;
 	for (;;)
 	{
@@ -89,7 +91,7 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 		}
 		const int result = g_pfnSavedReceive(s, buf, len, flags, from, fromlen);
 		// A flood of payloads from no player would hold the loop as one of empty datagrams does.
-		if (result > 0 && PlayerTrackingWanted() && NoteDatagramFromNoPlayer(from, result))
+		if (result > 0 && bTrackPlayers && NoteDatagramFromNoPlayer(from, result))
 			++swallowed;
 		if (result != 0)
 		{
@@ -100,7 +102,7 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 			return result;
 		}
 		++swallowed;
-		if (PlayerTrackingWanted())
+		if (bTrackPlayers)
 			static_cast<void>(NoteDatagramFromNoPlayer(from, 0));
 		RecordEmptyDatagram(from, g_KernelShield.CountEmpty());
 	}
