@@ -15,10 +15,13 @@
 //   negative result, at least once a frame), by one new SO_ATTACH_FILTER: the socket is
 //   never unfiltered between two programs. It rises at once above the budget, falls back
 //   only well below it, and reaches 1 a fraction of a second after the flood ends.
-// - The program on a socket is read back at the first empty datagram of each receive loop,
-//   a borrowed one also at the loop's end (a flood cannot make it read more often than the
-//   engine's frames), at each settling and by the status: a program replaced or taken off, and a socket number closed or given
-//   to a new socket, are found there. A forgotten socket keeps what its drop counter rose by.
+// - The program on a socket is read back at each settling, by the status, before the owner
+//   attaches a new one, when SHIELD_EARLY_ARRIVALS empty datagrams reach the module within
+//   one receive loop, and at a loop's end once a retune window has passed since it was last
+//   read: a program replaced or taken off, and a socket number closed or given to a new
+//   socket, are found there. A reading costs a few system calls: at every loop it would cost
+//   a flooded server more than the datagrams the shield lets through. A forgotten socket
+//   keeps what its drop counter rose by.
 //
 // - In attack mode, which only quenchline switches on, the owner's program on each IPv4
 //   socket is the attack program (shield_program.h): it passes the players' datagrams whole
@@ -29,8 +32,8 @@
 //   plain program.
 //
 // The receive function's whole cost on the way: one comparison per call (IsSettledOn), for
-// an empty datagram that reaches the module one increment and one test (CountEmpty), and in
-// attack mode one increment for a datagram from no player (CountOther).
+// an empty datagram that reaches the module two increments, two tests and one addition
+// (CountEmpty), and in attack mode one increment for a datagram from no player (CountOther).
 #ifndef COMMON_KERNEL_SHIELD_H
 #define COMMON_KERNEL_SHIELD_H
 
@@ -38,10 +41,11 @@
 
 // Empty datagrams a second that the owner lets reach the module on each socket, at most.
 const unsigned int SHIELD_BUDGET_PER_SECOND = 1000;
-// Empty datagrams of a window, a quarter second's budget, after which the owner looks at
-// their rate within the engine's receive loop: a flood's onset is answered after this many,
-// not after the whole loop.
-const unsigned int SHIELD_EARLY_ARRIVALS = SHIELD_BUDGET_PER_SECOND / 4;
+// Empty datagrams within one receive loop that tell a flood's onset: the owner looks at their
+// rate at once (within the loop) and again at the loop's end, so that N rises before the
+// next frame's datagrams are queued. A calm server's never come so many at a time: 16 in one
+// loop are 16,000 a second at a frame a millisecond, 1,000 at 66 frames a second.
+const unsigned int SHIELD_EARLY_ARRIVALS = 16;
 // Datagrams with payload from no player a second that the owner lets reach the engine on each
 // socket in attack mode, at most: many times a normal server's queries, challenges and new
 // connections, and a small part of what its receive loop can take.
@@ -82,11 +86,17 @@ struct ShieldSocket
 	// last read.
 	unsigned int nDropsAtStart;
 	unsigned int nDropsRise;
-	// The owner's measure: empty datagrams that reached the module since nWindowStart (ms).
+	// The owner's measure: empty datagrams that reached the module since nWindowStart (us).
 	unsigned int nAdmitted;
 	unsigned int nWindowStart;
-	// A receive loop ended since the program was last read: the next empty datagram reads it.
-	bool bLoopEnded;
+	// When the program was last read back (us): a receive loop's end reads it again once a
+	// window has passed since.
+	unsigned int nReadBackAt;
+	// The current receive loop: the empty datagrams that reached the module in it, what they
+	// stand for, and when the loop before it ended (us).
+	unsigned int nLoopArrivals;
+	unsigned long long nLoopOffered;
+	unsigned int nLoopStart;
 	// Not 0 once N was raised within the current receive loop: the N before, which the
 	// datagrams still queued passed under and count as until the loop ends.
 	unsigned int nLoopWeight;
@@ -114,7 +124,7 @@ public:
 		: m_pModuleName(pModuleName), m_pFallback(pFallback), m_pfnWarning(pfnWarning), m_pfnMessage(pfnMessage),
 		  m_Sockets(), m_nSockets(0), m_nSettledSocket(-1), m_pSettled(nullptr), m_nDropsForgotten(0),
 		  m_bToldTableFull(false), m_bToldNoReadBack(false), m_pConfirmItem(nullptr), m_nConfirmFirstSocket(-1),
-		  m_bAttack(false), m_nOtherStart(1), m_Players(), m_nPlayers(0), m_nPlayersGeneration(0)
+		  m_bWanted(false), m_bAttack(false), m_nOtherStart(1), m_Players(), m_nPlayers(0), m_nPlayersGeneration(0)
 	{
 	}
 
@@ -129,13 +139,20 @@ public:
 	{
 		if (m_pSettled == nullptr)
 			return 1;
-		if (m_pSettled->bLoopEnded)
-			ReadBack();
-		if (m_pSettled == nullptr)
-			return 1;
-		if (++m_pSettled->nAdmitted == SHIELD_EARLY_ARRIVALS)
-			RaiseWithinLoop();
-		return m_pSettled->nLoopWeight != 0 ? m_pSettled->nLoopWeight : m_pSettled->nSample;
+		if (++m_pSettled->nLoopArrivals == SHIELD_EARLY_ARRIVALS)
+		{
+			ManyInOneLoop();
+			if (m_pSettled == nullptr)
+				return 1;
+		}
+		unsigned int weight = m_pSettled->nSample;
+		// Queued under the program before: not the measure of the one on now.
+		if (m_pSettled->nLoopWeight != 0)
+			weight = m_pSettled->nLoopWeight;
+		else
+			++m_pSettled->nAdmitted;
+		m_pSettled->nLoopOffered += weight;
+		return weight;
 	}
 	// For a negative result on the settled socket: the engine's receive loop ends. The owner
 	// may retune; a pending confirmation is printed once every socket has come round.
@@ -190,15 +207,18 @@ private:
 	// M that the entry's socket calls for: 0 for the plain program.
 	unsigned int WantedOtherSample(const ShieldSocket &entry) const;
 	void Detach(ShieldSocket *pEntry);
-	// Reads the settled socket's program back; forgets the socket when it is no longer what
-	// the entry says, and takes a program the other module attached as borrowed.
-	void ReadBack();
+	// Reads the settled socket's program back; forgets the socket (false, and nothing is
+	// settled) when it is no longer what the entry says.
+	bool ReadBack();
 	// Whether the entry still stands for what is on its socket; updates N and the drop rise.
 	bool Refresh(ShieldSocket *pEntry);
-	void Retune(ShieldSocket *pEntry);
-	// The owner raises N at once, within the loop, when the first SHIELD_EARLY_ARRIVALS of a
-	// window came faster than the budget.
-	void RaiseWithinLoop();
+	// At a receive loop's end (now, us): the owner's N and M follow the window's measure and
+	// the loop's.
+	void Retune(ShieldSocket *pEntry, unsigned int now);
+	// SHIELD_EARLY_ARRIVALS empty datagrams reached the module within one receive loop: the
+	// program is read back, and the owner raises N at once, within the loop, if they came
+	// faster than the budget since the loop before ended.
+	void ManyInOneLoop();
 	void TakeProgramFound(ShieldSocket *pEntry, bool bWanted);
 	void Print(ShieldPrintFn pfn, const char *pFormat, ...);
 
@@ -217,6 +237,8 @@ private:
 	// While a confirmation waits: the item's name, and the first socket whose loop ended.
 	const char *m_pConfirmItem;
 	int m_nConfirmFirstSocket;
+	// Whether the module wanted the shield when it settled the socket at hand.
+	bool m_bWanted;
 	bool m_bAttack;
 	// M of a socket's first attack program.
 	unsigned int m_nOtherStart;

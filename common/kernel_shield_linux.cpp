@@ -17,11 +17,12 @@
 
 namespace
 {
-// The owner measures what reaches the module over windows of this many milliseconds; one
+// The owner measures what reaches the module over windows of this many microseconds; one
 // ends early once it holds a window's budget, so that a flood's onset is answered at once.
-const unsigned int RETUNE_WINDOW_MS = 250;
-const unsigned int WINDOW_BUDGET = SHIELD_BUDGET_PER_SECOND * RETUNE_WINDOW_MS / 1000;
-const unsigned int OTHER_WINDOW_BUDGET = SHIELD_OTHER_BUDGET_PER_SECOND * RETUNE_WINDOW_MS / 1000;
+// A program is read back once a window at most.
+const unsigned int RETUNE_WINDOW_US = 250000;
+const unsigned int WINDOW_BUDGET = SHIELD_BUDGET_PER_SECOND / 4;
+const unsigned int OTHER_WINDOW_BUDGET = SHIELD_OTHER_BUDGET_PER_SECOND / 4;
 
 // 0 for a number that names no open file.
 unsigned long long IdentityOf(int s)
@@ -91,6 +92,14 @@ ProgramFound ReadProgram(int s, ShieldProgramShape *pShape)
 	return PROGRAM_SHIELD;
 }
 
+// Asked with no room, the system tells only the length of the socket's program: the cheap
+// test, each loop, for a borrowed program gone.
+bool HasFilter(int s)
+{
+	socklen_t length = 0;
+	return getsockopt(s, SOL_SOCKET, SO_GET_FILTER, nullptr, &length) != 0 || length != 0;
+}
+
 // 0 where the kernel keeps no such counter for a process to read (SO_MEMINFO came with 4.6).
 unsigned int SocketDrops(int s)
 {
@@ -112,26 +121,43 @@ bool CarriesShield(ShieldSocketState eState)
 	return eState == SHIELD_SOCKET_OWNED || eState == SHIELD_SOCKET_BORROWED;
 }
 
-// The smallest sample (N or M) that brings an offered rate (datagrams a second) to half the
-// budget.
+// The smallest sample (N or M) that brings an offered rate (datagrams a second) to an eighth
+// of the budget: each datagram let through costs the server a whole receive, and the room
+// up to the budget takes a flood that grows eightfold before a window ends.
 unsigned int SampleFor(unsigned long long offered, unsigned int budget)
 {
 	unsigned int sample = 1;
-	while (sample < SHIELD_MAX_SAMPLE && offered > static_cast<unsigned long long>(sample) * budget / 2)
+	while (sample < SHIELD_MAX_SAMPLE && offered > static_cast<unsigned long long>(sample) * budget / 8)
 		sample *= 2;
 	return sample;
 }
 
-// The sample that follows a window's measure: admitted datagrams in elapsed ms at current.
-// Between an eighth of the budget and the budget it stays: a flood at a steady rate does not
-// make it swing.
+// Datagrams a second of count in elapsed microseconds.
+unsigned long long PerSecond(unsigned long long count, unsigned int elapsed)
+{
+	return count * 1000000 / (elapsed != 0 ? elapsed : 1);
+}
+
+// The sample that follows a window's measure: admitted datagrams in elapsed us at current.
+// At 1 it stays up to the budget: a calm server's are all counted. Above 1 it stays between
+// a 32nd and a quarter of the budget, so that a flood at a steady rate does not make it
+// swing; a change lands at an eighth.
 unsigned int FollowedSample(
 	unsigned long long admitted, unsigned int elapsed, unsigned int current, unsigned int budget)
 {
-	const unsigned long long perSecond = admitted * 1000 / (elapsed != 0 ? elapsed : 1);
-	if (perSecond <= budget && (perSecond >= budget / 8 || current == 1))
+	const unsigned long long perSecond = PerSecond(admitted, elapsed);
+	if (current == 1 ? perSecond <= budget : perSecond <= budget / 4 && perSecond >= budget / 32)
 		return current;
 	return SampleFor(perSecond * current, budget);
+}
+// N for a loop's rate of empty datagrams (a second): never lower than current, and at 1 only
+// above the budget, which a calm server's are all counted under.
+unsigned int RaisedSample(unsigned long long perSecond, unsigned int current)
+{
+	if (current == 1 && perSecond <= SHIELD_BUDGET_PER_SECOND)
+		return current;
+	const unsigned int sample = SampleFor(perSecond, SHIELD_BUDGET_PER_SECOND);
+	return sample > current ? sample : current;
 }
 } // namespace
 
@@ -197,7 +223,9 @@ bool CKernelShield::Attach(ShieldSocket *pEntry, unsigned int nSample, unsigned 
 	pEntry->nPlayersGeneration = m_nPlayersGeneration;
 	pEntry->nAdmitted = 0;
 	pEntry->nOtherAdmitted = 0;
-	pEntry->nWindowStart = ModuleClockMilliseconds();
+	pEntry->nWindowStart = ModuleClockMicroseconds();
+	// What is on the socket now is known.
+	pEntry->nReadBackAt = pEntry->nWindowStart;
 	return true;
 }
 
@@ -267,6 +295,7 @@ ShieldSocket *CKernelShield::Remember(int s)
 	entry.nSocket = s;
 	entry.nIdentity = IdentityOf(s);
 	entry.nSample = 1;
+	entry.nLoopStart = ModuleClockMicroseconds();
 	if (!IsUdpDatagramSocket(s, &entry.bIPv4))
 		entry.eState = SHIELD_SOCKET_NOT_UDP;
 	return &entry;
@@ -324,7 +353,8 @@ void CKernelShield::Settle(int s, bool bWanted)
 				Detach(&m_Sockets[i]);
 		}
 	}
-	pEntry->bLoopEnded = false;
+	pEntry->nReadBackAt = ModuleClockMicroseconds();
+	m_bWanted = bWanted;
 	m_nSettledSocket = s;
 	m_pSettled = pEntry;
 }
@@ -361,20 +391,21 @@ bool CKernelShield::Refresh(ShieldSocket *pEntry)
 	return true;
 }
 
-void CKernelShield::ReadBack()
+bool CKernelShield::ReadBack()
 {
-	m_pSettled->bLoopEnded = false;
-	if (!Refresh(m_pSettled))
-		Forget(m_pSettled);
+	m_pSettled->nReadBackAt = ModuleClockMicroseconds();
+	if (Refresh(m_pSettled))
+		return true;
+	Forget(m_pSettled);
+	return false;
 }
 
-void CKernelShield::Retune(ShieldSocket *pEntry)
+void CKernelShield::Retune(ShieldSocket *pEntry, unsigned int now)
 {
-	const unsigned int now = ModuleClockMilliseconds();
 	const unsigned int elapsed = now - pEntry->nWindowStart;
 	unsigned int sample = pEntry->nSample;
 	unsigned int otherSample = WantedOtherSample(*pEntry);
-	if (elapsed >= RETUNE_WINDOW_MS || pEntry->nAdmitted >= WINDOW_BUDGET ||
+	if (elapsed >= RETUNE_WINDOW_US || pEntry->nAdmitted >= WINDOW_BUDGET ||
 		pEntry->nOtherAdmitted >= OTHER_WINDOW_BUDGET)
 	{
 		sample = FollowedSample(pEntry->nAdmitted, elapsed, sample, SHIELD_BUDGET_PER_SECOND);
@@ -385,8 +416,16 @@ void CKernelShield::Retune(ShieldSocket *pEntry)
 		pEntry->nOtherAdmitted = 0;
 		pEntry->nWindowStart = now;
 	}
+	// A loop that brought many: what they stand for since the loop before ended is the
+	// flood's rate, and N rises to it at once, before the next frame's datagrams are queued,
+	// rather than a window later.
+	if (pEntry->nLoopArrivals >= SHIELD_EARLY_ARRIVALS)
+		sample = RaisedSample(PerSecond(pEntry->nLoopOffered, now - pEntry->nLoopStart), sample);
 	const bool bPlayersChanged = otherSample != 0 && pEntry->nPlayersGeneration != m_nPlayersGeneration;
 	if (sample == pEntry->nSample && otherSample == pEntry->nOtherSample && !bPlayersChanged)
+		return;
+	// Never over a program that is no longer ours.
+	if (!ReadBack())
 		return;
 	if (!Attach(pEntry, sample, otherSample))
 	{
@@ -395,20 +434,19 @@ void CKernelShield::Retune(ShieldSocket *pEntry)
 	}
 }
 
-void CKernelShield::RaiseWithinLoop()
+void CKernelShield::ManyInOneLoop()
 {
+	if (!ReadBack())
+		return;
 	ShieldSocket *pEntry = m_pSettled;
 	if (pEntry->eState != SHIELD_SOCKET_OWNED || pEntry->nLoopWeight != 0)
 		return;
-	const unsigned int elapsed = ModuleClockMilliseconds() - pEntry->nWindowStart;
-	// Slower than the budget: the window's end decides, as at a calm server.
-	if (elapsed >= SHIELD_EARLY_ARRIVALS * 1000 / SHIELD_BUDGET_PER_SECOND)
-		return;
-	// Counted in whole milliseconds: a rate of at least this many, which the next loops
-	// raise further if it was more.
-	const unsigned long long perSecond = SHIELD_EARLY_ARRIVALS * 1000ull / (elapsed + 1);
-	const unsigned int sample = SampleFor(perSecond * pEntry->nSample, SHIELD_BUDGET_PER_SECOND);
-	if (sample <= pEntry->nSample)
+	// The loop's datagrams came since the loop before ended, and they stand for at least
+	// this rate.
+	const unsigned long long perSecond =
+		PerSecond(pEntry->nLoopOffered + pEntry->nSample, ModuleClockMicroseconds() - pEntry->nLoopStart);
+	const unsigned int sample = RaisedSample(perSecond, pEntry->nSample);
+	if (sample == pEntry->nSample)
 		return;
 	const unsigned int weight = pEntry->nSample;
 	if (!Attach(pEntry, sample, pEntry->nOtherSample))
@@ -431,14 +469,24 @@ void CKernelShield::FinishReceiveLoop(int s)
 {
 	if (m_pSettled != nullptr)
 	{
-		m_pSettled->bLoopEnded = true;
-		m_pSettled->nLoopWeight = 0;
-		if (m_pSettled->eState == SHIELD_SOCKET_OWNED)
-			Retune(m_pSettled);
-		// A borrowed program may be gone with no empty datagram to tell: the next receive
-		// then takes the shield over.
-		else if (m_pSettled->eState == SHIELD_SOCKET_BORROWED)
-			ReadBack();
+		ShieldSocket *pEntry = m_pSettled;
+		const unsigned int now = ModuleClockMicroseconds();
+		if (pEntry->eState == SHIELD_SOCKET_OWNED)
+			Retune(pEntry, now);
+		// Retuning may have found the socket gone, and forgotten it.
+		if (m_pSettled != nullptr)
+		{
+			pEntry->nLoopArrivals = 0;
+			pEntry->nLoopOffered = 0;
+			pEntry->nLoopWeight = 0;
+			pEntry->nLoopStart = now;
+			// A program gone or replaced, or a number given to a new socket, is found whether
+			// empty datagrams come or not: the next receive then settles the socket afresh.
+			// A module that wants the shield takes a borrowed one over at once when it is gone.
+			if (now - pEntry->nReadBackAt >= RETUNE_WINDOW_US ||
+				(m_bWanted && pEntry->eState == SHIELD_SOCKET_BORROWED && !HasFilter(pEntry->nSocket)))
+				static_cast<void>(ReadBack());
+		}
 	}
 	if (m_pConfirmItem == nullptr)
 		return;

@@ -14,7 +14,7 @@ void CKernelShield::Settle(int s, bool)
 
 void CKernelShield::EndReceiveLoop(int) {}
 
-void CKernelShield::RaiseWithinLoop() {}
+void CKernelShield::ManyInOneLoop() {}
 
 void CKernelShield::SettingChanged(const char *pConfirmItem)
 {
@@ -40,7 +40,10 @@ unsigned int CKernelShield::SampleOn(int)
 }
 
 // No socket is ever tracked, so there is nothing to read back.
-void CKernelShield::ReadBack() {}
+bool CKernelShield::ReadBack()
+{
+	return true;
+}
 
 void CKernelShield::SetAttackMode(bool, unsigned int) {}
 

@@ -8,4 +8,8 @@
 // error code as it was. One implementation per platform.
 unsigned int ModuleClockMilliseconds();
 
+// The same clock in microseconds, wrapping every 71.6 minutes: for spans shorter than that.
+// Linux only, where the kernel shield times the engine's receive loops with it.
+unsigned int ModuleClockMicroseconds();
+
 #endif // COMMON_MODULE_CLOCK_H

@@ -97,7 +97,7 @@ TEST(AttackDetector, AFloodEntersWithinASecondAndEndsSecondsAfterIt)
 		{"junk beyond the server's receive", {30000, 900000, 1100000, 1, 15}, 1000000},
 		// The shield drops almost all of them; its sparse sampling is the sign too.
 		{"empty datagrams under the shield", {30000, 1000, 3000000, 4096, 15}, 1000000},
-		{"a flood the shield samples sparsely, its drops not counted", {30000, 1000, 0, 64, 15}, 0},
+		{"a flood the shield samples sparsely, its drops not counted", {30000, 1000, 0, ATTACK_ENTER_SAMPLING, 15}, 0},
 		{"queries at a rate the server still receives", {30000, 60000, 0, 1, 15}, 40000},
 		{"with slow frames", {30000, 900000, 1100000, 1, 100}, 1000000},
 	};

@@ -177,9 +177,9 @@ TEST_P(KernelFilterFamily, PassesPayloadsWholeAndCountsACalmTrickleExactly)
 INSTANTIATE_TEST_SUITE_P(Families, KernelFilterFamily, testing::Values(AF_INET, AF_INET6),
 	[](const testing::TestParamInfo<int> &param) { return std::string(param.param == AF_INET ? "IPv4" : "IPv6"); });
 
-// A flood's onset is answered within the engine's receive loop: once a window's first
-// SHIELD_EARLY_ARRIVALS come faster than the budget, N rises before the loop ends (here the
-// payload behind them ends the call first). The empty datagrams already queued passed at
+// A flood's onset is answered within the engine's receive loop: once SHIELD_EARLY_ARRIVALS
+// of one loop come faster than the budget, N rises before the loop ends (here the payload
+// behind them ends the call first). The empty datagrams already queued passed at
 // 1 in 1 and count one each: the count stays exact.
 TEST_F(KernelFilter, SampleRisesWithinTheReceiveLoopAndTheQueuedCountOnce)
 {
@@ -196,6 +196,26 @@ TEST_F(KernelFilter, SampleRisesWithinTheReceiveLoopAndTheQueuedCountOnce)
 	EXPECT_GT(Receive(server.fd), 0);
 	EXPECT_GT(SampleOn(server.fd), 1u);
 	EXPECT_TRUE(AllCounted(server.fd, empty)) << Swallowed() << " counted, " << Drops(server.fd) << " dropped";
+	EXPECT_EQ(Swallowed(), empty);
+}
+
+// The loop that brings a flood's first frame ends with N raised to what its datagrams stand
+// for, before the next frame's are queued: 200 sent at once and received in one loop leave
+// N well above 1 (they came at tens of thousands a second; 16 would mean the whole sequence
+// took a tenth of a second), each of them counted once.
+TEST_F(KernelFilter, LoopThatBringsAnOnsetEndsWithNRaised)
+{
+	LoopbackSocket server(AF_INET);
+	LoopbackSocket sender(AF_INET);
+	qln_kernel.SetValue("1");
+	EXPECT_EQ(Receive(server.fd), -1);
+	ASSERT_EQ(SampleOn(server.fd), 1u);
+	const int empty = 200;
+	sender.SendEmpty(server, empty);
+	if (Drops(server.fd) != 0)
+		GTEST_SKIP() << "this system's receive buffer holds fewer than " << empty << " datagrams";
+	EXPECT_EQ(Receive(server.fd), -1);
+	EXPECT_GE(SampleOn(server.fd), 16u);
 	EXPECT_EQ(Swallowed(), empty);
 }
 
@@ -696,10 +716,11 @@ TEST_F(KernelFilter, StatusAddsItsLinesOnlyWhileTheShieldCanAct)
 	qln_kernel.SetValue("1");
 	Receive(server.fd);
 	EXPECT_EQ(Status(), QlnStatusText(true, "", g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(1, 1, 0));
-	// Fewer than a quarter second's budget: all counted at 1 in 1.
-	sender.SendEmpty(server, 100);
-	EXPECT_TRUE(AllCounted(server.fd, 100));
-	const std::string row = QlnStatusRow("127.0.0.1", 100);
+	// Fewer than a flood's onset within one receive loop: all counted at 1 in 1.
+	const int calm = static_cast<int>(SHIELD_EARLY_ARRIVALS) - 1;
+	sender.SendEmpty(server, calm);
+	EXPECT_TRUE(AllCounted(server.fd, calm));
+	const std::string row = QlnStatusRow("127.0.0.1", calm);
 	EXPECT_EQ(Status(), QlnStatusText(true, row, g_OffenderRegistry.BlockedPackets()) + QlnKernelStatusText(1, 1, 0));
 
 	qln_enable.SetValue("0");

@@ -24,9 +24,10 @@
 const unsigned int ATTACK_WINDOW_MS = 250;
 const unsigned int ATTACK_ENTER_RATE = 20000; // non-player datagrams a second
 const unsigned int ATTACK_EXIT_RATE = 5000;   // non-player datagrams a second
-// The shield's N at which it counts as a flood of empty datagrams on its own: it samples so
-// sparsely only when empty datagrams arrive at many times its budget.
-const unsigned int ATTACK_ENTER_SAMPLING = 64;
+// The shield's N at which it counts as a flood of empty datagrams on its own: the shield
+// samples so sparsely only when they arrive at 16,000 a second or more (its N brings them to
+// an eighth of its budget).
+const unsigned int ATTACK_ENTER_SAMPLING = 256;
 const unsigned int ATTACK_CALM_MS = 5000;
 
 // What one frame saw since the previous one.
