@@ -15,13 +15,14 @@
 //   negative result, at least once a frame), by one new SO_ATTACH_FILTER: the socket is
 //   never unfiltered between two programs. It rises at once above the budget, falls back
 //   only well below it, and reaches 1 a fraction of a second after the flood ends.
-// - The program on a socket is read back at each settling, by the status, before the owner
-//   attaches a new one, when SHIELD_EARLY_ARRIVALS empty datagrams reach the module within
-//   one receive loop, and at a loop's end once a retune window has passed since it was last
-//   read: a program replaced or taken off, and a socket number closed or given to a new
-//   socket, are found there. A reading costs a few system calls: at every loop it would cost
-//   a flooded server more than the datagrams the shield lets through. A forgotten socket
-//   keeps what its drop counter rose by.
+// - The program on a socket is read back when the module first meets the socket, by the
+//   status, before the owner attaches a new one, when SHIELD_EARLY_ARRIVALS empty datagrams
+//   reach the module within one receive loop, and at a settling or a loop's end once a
+//   retune window has passed since it was last read: a program replaced or taken off, and a
+//   socket number closed or given to a new socket, are found there. A reading costs a few
+//   system calls: at every loop, or every settling (the engine receives on its sockets in
+//   turn), it would cost a flooded server more than the datagrams the shield lets through.
+//   A forgotten socket keeps what its drop counter rose by.
 //
 // - In attack mode, which only quenchline switches on, the owner's program on each IPv4
 //   socket is the attack program (shield_program.h): it passes the players' datagrams whole

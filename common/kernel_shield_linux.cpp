@@ -248,6 +248,7 @@ void CKernelShield::Detach(ShieldSocket *pEntry)
 
 void CKernelShield::TakeProgramFound(ShieldSocket *pEntry, bool bWanted)
 {
+	pEntry->nReadBackAt = ModuleClockMicroseconds();
 	ShieldProgramShape shape;
 	const ProgramFound found = ReadProgram(pEntry->nSocket, &shape);
 	pEntry->nSample = 1;
@@ -296,6 +297,7 @@ ShieldSocket *CKernelShield::Remember(int s)
 	entry.nIdentity = IdentityOf(s);
 	entry.nSample = 1;
 	entry.nLoopStart = ModuleClockMicroseconds();
+	entry.nReadBackAt = entry.nLoopStart;
 	if (!IsUdpDatagramSocket(s, &entry.bIPv4))
 		entry.eState = SHIELD_SOCKET_NOT_UDP;
 	return &entry;
@@ -304,7 +306,9 @@ ShieldSocket *CKernelShield::Remember(int s)
 void CKernelShield::Settle(int s, bool bWanted)
 {
 	ShieldSocket *pEntry = Find(s);
-	if (pEntry != nullptr && !Refresh(pEntry))
+	// The engine receives on its sockets in turn, settling each again every frame: one read
+	// a window, as at a loop's end.
+	if (pEntry != nullptr && ModuleClockMicroseconds() - pEntry->nReadBackAt >= RETUNE_WINDOW_US && !Refresh(pEntry))
 	{
 		Forget(pEntry);
 		pEntry = nullptr;
@@ -353,7 +357,6 @@ void CKernelShield::Settle(int s, bool bWanted)
 				Detach(&m_Sockets[i]);
 		}
 	}
-	pEntry->nReadBackAt = ModuleClockMicroseconds();
 	m_bWanted = bWanted;
 	m_nSettledSocket = s;
 	m_pSettled = pEntry;
@@ -361,6 +364,7 @@ void CKernelShield::Settle(int s, bool bWanted)
 
 bool CKernelShield::Refresh(ShieldSocket *pEntry)
 {
+	pEntry->nReadBackAt = ModuleClockMicroseconds();
 	if (pEntry->eState == SHIELD_SOCKET_NOT_UDP)
 		return IdentityOf(pEntry->nSocket) == pEntry->nIdentity;
 	ShieldProgramShape shape;
@@ -393,7 +397,6 @@ bool CKernelShield::Refresh(ShieldSocket *pEntry)
 
 bool CKernelShield::ReadBack()
 {
-	m_pSettled->nReadBackAt = ModuleClockMicroseconds();
 	if (Refresh(m_pSettled))
 		return true;
 	Forget(m_pSettled);
