@@ -90,8 +90,8 @@ struct ShieldSocket
 	// The owner's measure: empty datagrams that reached the module since nWindowStart (us).
 	unsigned int nAdmitted;
 	unsigned int nWindowStart;
-	// When the program was last read back (us): a receive loop's end reads it again once a
-	// window has passed since.
+	// When the program was last read back (us): a settling or a receive loop's end reads it
+	// again once a window has passed since.
 	unsigned int nReadBackAt;
 	// The current receive loop: the empty datagrams that reached the module in it, what they
 	// stand for, and when the loop before it ended (us).
@@ -135,7 +135,8 @@ public:
 	// no filter, takes the module's own off when not wanted, borrows the other module's.
 	void Settle(int s, bool bWanted);
 	// For each empty datagram that reached the module on the settled socket: what it counts
-	// as (N, or 1 without a shield program), after the read-back the loop may be due.
+	// as (N, or 1 without a shield program). The loop's SHIELD_EARLY_ARRIVALS-th first reads
+	// the program back and may raise N.
 	unsigned int CountEmpty()
 	{
 		if (m_pSettled == nullptr)
