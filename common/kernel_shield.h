@@ -75,6 +75,16 @@ enum ShieldSocketState
 	SHIELD_SOCKET_NOT_UDP
 };
 
+// Whether the kernel draws the random numbers the program samples with (SKF_AD_RANDOM, Linux
+// 3.14), tried once, before the module first attaches the shield.
+enum ShieldKernelSampling
+{
+	SHIELD_SAMPLING_UNTRIED,
+	SHIELD_SAMPLING_WORKS,
+	// The program would drop every empty datagram: the shield stays off.
+	SHIELD_SAMPLING_MISSING
+};
+
 struct ShieldSocket
 {
 	int nSocket;
@@ -125,7 +135,8 @@ public:
 		: m_pModuleName(pModuleName), m_pFallback(pFallback), m_pfnWarning(pfnWarning), m_pfnMessage(pfnMessage),
 		  m_Sockets(), m_nSockets(0), m_nSettledSocket(-1), m_pSettled(nullptr), m_nDropsForgotten(0),
 		  m_bToldTableFull(false), m_bToldNoReadBack(false), m_pConfirmItem(nullptr), m_nConfirmFirstSocket(-1),
-		  m_bWanted(false), m_bAttack(false), m_nOtherStart(1), m_Players(), m_nPlayers(0), m_nPlayersGeneration(0)
+		  m_eSampling(SHIELD_SAMPLING_UNTRIED), m_bWanted(false), m_bAttack(false), m_nOtherStart(1), m_Players(),
+		  m_nPlayers(0), m_nPlayersGeneration(0)
 	{
 	}
 
@@ -222,6 +233,9 @@ private:
 	// faster than the budget since the loop before ended.
 	void ManyInOneLoop();
 	void TakeProgramFound(ShieldSocket *pEntry, bool bWanted);
+	// Whether the kernel samples as the program needs; the first call tries it, and says so
+	// once where it does not.
+	bool KernelSamples();
 	void Print(ShieldPrintFn pfn, const char *pFormat, ...);
 
 	const char *const m_pModuleName;
@@ -239,6 +253,7 @@ private:
 	// While a confirmation waits: the item's name, and the first socket whose loop ended.
 	const char *m_pConfirmItem;
 	int m_nConfirmFirstSocket;
+	ShieldKernelSampling m_eSampling;
 	// Whether the module wanted the shield when it settled the socket at hand.
 	bool m_bWanted;
 	bool m_bAttack;

@@ -13,6 +13,7 @@
 #include "file_status_linux.h"
 #include "kernel_shield.h"
 #include "module_clock.h"
+#include "shield_probe.h"
 #include "shield_program.h"
 
 namespace
@@ -330,6 +331,8 @@ void CKernelShield::Settle(int s, bool bWanted)
 		if (pEntry->eState != SHIELD_SOCKET_NOT_UDP)
 			TakeProgramFound(pEntry, bWanted);
 	}
+	if (bWanted && pEntry->eState == SHIELD_SOCKET_UNFILTERED && !KernelSamples())
+		pEntry->eState = SHIELD_SOCKET_REFUSED;
 	if (bWanted && pEntry->eState == SHIELD_SOCKET_UNFILTERED)
 	{
 		// In attack mode too the first program is the plain one: the attack program follows at
@@ -360,6 +363,24 @@ void CKernelShield::Settle(int s, bool bWanted)
 	m_bWanted = bWanted;
 	m_nSettledSocket = s;
 	m_pSettled = pEntry;
+}
+
+bool CKernelShield::KernelSamples()
+{
+	if (m_eSampling == SHIELD_SAMPLING_UNTRIED)
+	{
+		struct sock_filter program[SHIELD_PROGRAM_LENGTH];
+		BuildShieldProgram(1, program);
+		// Where loopback cannot tell, the shield goes on as before.
+		const bool bMissing = ProbeEmptyDatagram(program, SHIELD_PROGRAM_LENGTH) == SHIELD_PROBE_DROPS;
+		m_eSampling = bMissing ? SHIELD_SAMPLING_MISSING : SHIELD_SAMPLING_WORKS;
+		if (bMissing)
+			Print(m_pfnWarning,
+				"%s: this kernel draws no random numbers in a socket filter (SKF_AD_RANDOM, Linux 3.14); the "
+				"kernel filter stays off and empty datagrams are %s\n",
+				m_pModuleName, m_pFallback);
+	}
+	return m_eSampling == SHIELD_SAMPLING_WORKS;
 }
 
 bool CKernelShield::Refresh(ShieldSocket *pEntry)
