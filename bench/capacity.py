@@ -258,11 +258,12 @@ def measure_attack(args, setup, sources):
 
         clients = threading.Thread(target=play)
         clients.start()
-        # In attack mode: the rest after the clients' first second, and at their end.
+        # In attack mode: the rest after the clients' first second (when they play longer), and
+        # at their end.
         rest = {}
 
         def probe(elapsed):
-            if attack_mode and "first" not in rest and elapsed >= 1.0:
+            if attack_mode and "first" not in rest and elapsed >= 1.0 and args.seconds > 1.0:
                 rest["first"] = engine_rest(testbed)
             elif attack_mode and "end" not in rest and not clients.is_alive():
                 rest["end"] = engine_rest(testbed)
@@ -273,7 +274,6 @@ def measure_attack(args, setup, sources):
         # Floods that ended with the clients leave the last counts to be taken now.
         if attack_mode and "end" not in rest:
             rest["end"] = engine_rest(testbed)
-            rest.setdefault("first", rest["end"])
         offered = offered_by(floods)
         got = settled(testbed, clients_received, sent[0])
         read, overflow = counts.figures(got)
@@ -283,9 +283,11 @@ def measure_attack(args, setup, sources):
                "attack_mode_seen": "attack mode on" in "".join(printed), "slowest_answer_ms": slowest * 1000.0,
                "load": os.getloadavg()[0]}
         if attack_mode:
-            (first_at, first_rest, _), (end_at, end_rest, peak) = rest["first"], rest["end"]
-            run.update(rest_per_second=end_rest / (end_at - reset_at), rest_peak_second=peak,
-                       rest_after_first_second=(end_rest - first_rest) / max(end_at - first_at, 1e-3))
+            end_at, end_rest, peak = rest["end"]
+            run.update(rest_per_second=end_rest / (end_at - reset_at), rest_peak_second=peak)
+        if "first" in rest:
+            first_at, first_rest, _ = rest["first"]
+            run["rest_after_first_second"] = (end_rest - first_rest) / max(end_at - first_at, 1e-3)
         return run
 
 
@@ -298,9 +300,10 @@ def run_attack_row(args, chosen):
             setup, sources = plan[(index + repeat) % len(plan)]
             run = measure_attack(args, setup, sources)
             runs.append(run)
+            after = run["rest_after_first_second"]
+            after = "" if after is None else f"{after:,.0f}/s after the first second, "
             rest = "" if run["rest_per_second"] is None else \
-                (f"the rest {run['rest_per_second']:,.0f}/s ({run['rest_after_first_second']:,.0f}/s after the first "
-                 f"second, highest second {run['rest_peak_second']:,.0f}), ")
+                f"the rest {run['rest_per_second']:,.0f}/s ({after}highest second {run['rest_peak_second']:,.0f}), "
             print(f"capacity (attack row): {setup.name:>18} from {sources} sources at {run['offered'] / 1000:7.0f}k/s "
                   f"offered: {run['client_received']}/{run['client_sent']} client datagrams, {rest}read beside them "
                   f"{run['read_per_second']:,.0f}/s, overflow {run['overflow_per_second']:,.0f}/s, slowest answer "
