@@ -1,5 +1,5 @@
 # The two commands of the README: `make demo` and `make test`. Each installs what is missing.
-.PHONY: deps test demo dist bench fuzz soak clean format
+.PHONY: deps test demo dist bench fuzz soak soak-attack clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,6 +26,12 @@ clean:
 SOAK_SECONDS ?= 240
 soak: deps
 	@SOAK_SECONDS=$(SOAK_SECONDS) bash scripts/soak.sh
+
+# Attack mode's soak: a calm server with 16 clients and queries never enters attack mode in
+# SOAK_ATTACK_SECONDS (default 600); floods start it within 1 s and it ends after them.
+SOAK_ATTACK_SECONDS ?= 600
+soak-attack: deps
+	@SOAK_ATTACK_SECONDS=$(SOAK_ATTACK_SECONDS) python3 scripts/soak_attack.py
 
 # The libFuzzer targets, built with clang in build/fuzz, FUZZ_SECONDS each (make fuzz FUZZ_SECONDS=300).
 FUZZ_SECONDS ?= 60

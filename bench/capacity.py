@@ -148,9 +148,9 @@ def client_addresses():
     return [".".join(str(part) for part in CLIENT_FIRST[:3] + (CLIENT_FIRST[3] + i,)) for i in range(CLIENTS)]
 
 
-def play_clients(port, seconds, sent):
-    """Each client's datagrams, paced, from its own address and port, for `seconds`; the
-    number sent goes into sent[0]."""
+def play_clients(port, seconds, sent, stopping=None):
+    """Each client's datagrams, paced, from its own address and port, for `seconds` or until
+    the event `stopping` is set; the number sent goes into sent[0] as it rises."""
     sockets = []
     for address in client_addresses():
         client = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -159,12 +159,12 @@ def play_clients(port, seconds, sent):
     payload = b"c" * CLIENT_BYTES
     started = time.monotonic()
     ticks = 0
-    while time.monotonic() - started < seconds:
+    while time.monotonic() - started < seconds and not (stopping and stopping.is_set()):
         for client in sockets:
             client.sendto(payload, ("127.0.0.1", port))
+        sent[0] += len(sockets)
         ticks += 1
         time.sleep(max(0.0, started + ticks / CLIENT_RATE - time.monotonic()))
-    sent[0] = ticks * len(sockets)
     for client in sockets:
         client.close()
 
@@ -175,10 +175,53 @@ def clients_received(testbed):
     return int(match.group(1))
 
 
+class KernelCounts(threading.Thread):
+    """The namespace's UDP counters (harness.udp_counters) every PROBE_INTERVAL until stop():
+    what was read from the testbed's socket (the engine's receive, the module's included) and
+    what overflowed its buffer, read without the console, which cannot answer while the engine
+    reads a flood without end."""
+
+    def __init__(self):
+        super().__init__()
+        self.samples = []
+        self.stopping = threading.Event()
+
+    def run(self):
+        while True:
+            counters = harness.udp_counters()
+            self.samples.append((time.monotonic(), counters["InDatagrams"], counters["RcvbufErrors"]))
+            if self.stopping.wait(PROBE_INTERVAL):
+                break
+
+    def stop(self):
+        self.stopping.set()
+        self.join()
+
+    def figures(self, from_clients):
+        """A second over the whole time: what was read beside the clients' from_clients, and
+        the overflow."""
+        (t0, read0, over0), (t1, read1, over1) = self.samples[0], self.samples[-1]
+        seconds = max(t1 - t0, 1e-3)
+        return max(0.0, (read1 - read0 - from_clients) / seconds), (over1 - over0) / seconds
+
+
+def engine_rest(testbed):
+    """From net_stats: when it was read, the datagrams that reached the engine from no client
+    since the last reset, and the most of them in any one second (the testbed's peak less the
+    clients' steady rate)."""
+    stats = testbed.run("net_stats")
+    from_clients = int(re.search(r"clients: \d+ connected, (\d+) datagrams", stats).group(1))
+    peak = int(re.search(r"peak (\d+)/s", stats).group(1))
+    return time.monotonic(), harness.reached_engine(stats) - from_clients, max(0, peak - CLIENTS * CLIENT_RATE)
+
+
 def measure_attack(args, setup, sources):
     """One run of the attack row: the mixed flood as fast as the senders can; once attack mode
     is on (or, without it, after as long as it takes to start at most), the clients play for
-    --seconds, counted from then, with the console asked as in the ladder."""
+    --seconds, counted from then, with the console asked as in the ladder. Over the clients'
+    whole time: what was read from the socket beside them and what overflowed (the namespace's
+    counters), and in attack mode, whose console answers, what reached the engine (net_stats)."""
+    attack_mode = "qln_players 1" in setup.lines
     with harness.testbed_in_new_game(args, "bench-attack-", setup) as testbed:
         testbed.run(*(f"client_connect {address}:{CLIENT_PORT}" for address in client_addresses()))
         testbed.run("wait 100")
@@ -187,39 +230,65 @@ def measure_attack(args, setup, sources):
             share, extra = divmod(sources, args.senders)
             first = i * share + min(i, extra)
             core = args.flood_cores[i % len(args.flood_cores)] if args.flood_cores else None
-            kind = FLOOD_KINDS[i % len(FLOOD_KINDS)]
-            # The flood batches its system calls for empty datagrams only.
-            batch = harness.FLOOD_BATCH if not kind else 1
             floods.append(subprocess.Popen(
                 harness.flood_command(args.flood, testbed.port, share + (1 if i < extra else 0), 100_000_000, core,
-                                      0, first, args.seconds + ATTACK_START_SECONDS + 1, batch) + list(kind),
+                                      0, first, args.seconds + ATTACK_START_SECONDS + 1) +
+                list(FLOOD_KINDS[i % len(FLOOD_KINDS)]),
                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
-        # The console's line comes within half a second of the flood's start.
+        # Attack mode's line comes within half a second of the flood's start. Without attack
+        # mode the console is not asked: the engine reads the flood without end, and a console
+        # line would wait for the flood's end.
         printed = []
         began = time.monotonic()
-        while "attack mode on" not in "".join(printed) and time.monotonic() - began < ATTACK_START_SECONDS:
+        while attack_mode and "attack mode on" not in "".join(printed) and \
+                time.monotonic() - began < ATTACK_START_SECONDS:
             printed.append(testbed.run("wait 10"))
-        testbed.run("net_stats reset")
+        if attack_mode:
+            testbed.run("net_stats reset")
+        else:
+            time.sleep(ATTACK_START_SECONDS)
+        reset_at = time.monotonic()
+        counts = KernelCounts()
+        counts.start()
         sent = [0]
-        clients = threading.Thread(target=play_clients, args=(testbed.port, args.seconds, sent))
+
+        def play():
+            play_clients(testbed.port, args.seconds, sent)
+            counts.stop()
+
+        clients = threading.Thread(target=play)
         clients.start()
-        # The rest's rate over the clients' last second.
-        rest_rate = []
+        # In attack mode: the rest after the clients' first second (when they play longer), and
+        # at their end.
+        rest = {}
 
         def probe(elapsed):
-            if not rest_rate and elapsed >= args.seconds - 0.2:
-                rate = re.search(r"rate (\d+)/s over the last second", testbed.run("net_stats"))
-                rest_rate.append(max(0, int(rate.group(1)) - CLIENTS * CLIENT_RATE))
+            if attack_mode and "first" not in rest and elapsed >= 1.0 and args.seconds > 1.0:
+                rest["first"] = engine_rest(testbed)
+            elif attack_mode and "end" not in rest and not clients.is_alive():
+                rest["end"] = engine_rest(testbed)
             else:
                 testbed.run()
 
         slowest = probe_console(args, lambda: clients.is_alive() or any(f.poll() is None for f in floods), probe)
+        # Floods that ended with the clients leave the last counts to be taken now.
+        if attack_mode and "end" not in rest:
+            rest["end"] = engine_rest(testbed)
         offered = offered_by(floods)
         got = settled(testbed, clients_received, sent[0])
-        return {"setup": setup.name, "sources": sources, "offered": offered, "client_sent": sent[0],
-                "client_received": got, "rest_per_second": rest_rate[0] if rest_rate else 0,
-                "attack_mode_seen": "attack mode on" in "".join(printed), "slowest_answer_ms": slowest * 1000.0,
-                "load": os.getloadavg()[0]}
+        read, overflow = counts.figures(got)
+        run = {"setup": setup.name, "sources": sources, "offered": offered, "client_sent": sent[0],
+               "client_received": got, "rest_per_second": None, "rest_after_first_second": None,
+               "rest_peak_second": None, "read_per_second": read, "overflow_per_second": overflow,
+               "attack_mode_seen": "attack mode on" in "".join(printed), "slowest_answer_ms": slowest * 1000.0,
+               "load": os.getloadavg()[0]}
+        if attack_mode:
+            end_at, end_rest, peak = rest["end"]
+            run.update(rest_per_second=end_rest / (end_at - reset_at), rest_peak_second=peak)
+        if "first" in rest:
+            first_at, first_rest, _ = rest["first"]
+            run["rest_after_first_second"] = (end_rest - first_rest) / max(end_at - first_at, 1e-3)
+        return run
 
 
 def run_attack_row(args, chosen):
@@ -231,8 +300,13 @@ def run_attack_row(args, chosen):
             setup, sources = plan[(index + repeat) % len(plan)]
             run = measure_attack(args, setup, sources)
             runs.append(run)
+            after = run["rest_after_first_second"]
+            after = "" if after is None else f"{after:,.0f}/s after the first second, "
+            rest = "" if run["rest_per_second"] is None else \
+                f"the rest {run['rest_per_second']:,.0f}/s ({after}highest second {run['rest_peak_second']:,.0f}), "
             print(f"capacity (attack row): {setup.name:>18} from {sources} sources at {run['offered'] / 1000:7.0f}k/s "
-                  f"offered: {run['client_received']}/{run['client_sent']} client datagrams, slowest answer "
+                  f"offered: {run['client_received']}/{run['client_sent']} client datagrams, {rest}read beside them "
+                  f"{run['read_per_second']:,.0f}/s, overflow {run['overflow_per_second']:,.0f}/s, slowest answer "
                   f"{run['slowest_answer_ms']:.1f} ms", file=sys.stderr)
     return runs
 
@@ -243,15 +317,32 @@ def attack_report(results, verdicts):
         return
     print("\n#### Attack mode: connected clients under mixed floods\n")
     print(f"{CLIENTS} connected clients, each sending {CLIENT_RATE} datagrams a second of {CLIENT_BYTES} bytes, while "
-          f"{results['senders']} senders offer as much as they can of a mixed flood (empty datagrams, server-info "
-          f"queries, 4-byte split headers, random junk of 1-1400 bytes), {results['seconds']} s a run, "
-          f"{results['repeats']} runs a row, interleaved. The clients start once attack mode is on (without it, "
-          f"{ATTACK_START_SECONDS:.0f} s into the flood) and are counted from then; the rest: the flood's datagrams "
-          f"that reached the engine over the clients' last second; attack mode's budget is 2,000 a second per "
-          f"socket.\n")
+          f"{results['senders']} senders (`flood --batch {harness.FLOOD_BATCH}`) offer as much as they can of a mixed "
+          f"flood (empty datagrams, server-info queries, 4-byte split headers, random junk of 1-1400 bytes; a "
+          f"quarter of the senders each), {results['seconds']} s a run, {results['repeats']} runs a row, "
+          f"interleaved. The clients start once attack mode is on (without it, {ATTACK_START_SECONDS:.0f} s into "
+          f"the flood) and are counted from then; every other figure is a second over the clients' whole time. "
+          f"The rest: the flood's datagrams that reached the engine (`net_stats`), on average, after the clients' "
+          f"first second, and in the highest second (the testbed's peak less the clients' "
+          f"{CLIENTS * CLIENT_RATE:,}/s); attack mode's budget is 2,000 a second per socket. Without attack mode "
+          f"the console cannot answer until the flood ends (the engine reads it without end), so the rest is not "
+          f"taken there. Read: the datagrams read from the socket beside the clients' (the namespace's "
+          f"InDatagrams; the empty ones the module swallows included). Overflow: those that found the socket's "
+          f"buffer full (RcvbufErrors; the kernel filter's own drops are not among them)." +
+          ("" if results.get("attack_own_namespace", True) else " Not in a namespace of its own: read and "
+           "overflow count every UDP socket of the machine.") + "\n")
     print("| setup | flood sources | most offered | clients' datagrams lost (the runs' worst) | the rest reaching the "
-          "engine, a second (most) | slowest answer | goal | verdict |")
-    print("|---|---:|---:|---:|---:|---:|---|---|")
+          "engine (most) | after the first second (most) | in the highest second (most) | read beside the clients "
+          "(most) | overflow (most) | slowest answer | goal | verdict |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---|")
+
+    def most(mine, key):
+        values = [r[key] for r in mine if r.get(key) is not None]
+        return max(values) if values else None
+
+    def shown(value):
+        return "" if value is None else f"{value:,.0f}"
+
     for name in results["attack_setups"]:
         setup = setups.BY_NAME[name]
         for sources in ATTACK_SOURCES:
@@ -259,15 +350,24 @@ def attack_report(results, verdicts):
             if not mine:
                 continue
             lost = max(max(0, r["client_sent"] - r["client_received"]) / max(r["client_sent"], 1) for r in mine)
-            rest = max(r["rest_per_second"] for r in mine)
+            rest = most(mine, "rest_per_second")
             slowest = max(r["slowest_answer_ms"] for r in mine)
             goal, verdict = "", ""
             if "qln_players 1" in setup.lines:
                 goal = f"no client datagram lost, the rest ≤ 2,000/s, every answer ≤ {CONSOLE_AT_MOST_MS:.0f} ms"
-                ok = lost == 0 and rest <= 2000 and slowest <= CONSOLE_AT_MOST_MS
-                verdict = verdicts.judge_value(ok, f"attack row: {setup.title} from {sources:,} sources")
+                unseen = sum(1 for r in mine if not r["attack_mode_seen"])
+                why = [text for failed, text in (
+                    (unseen, f"attack mode's line did not come in {unseen} of {len(mine)} runs"),
+                    (lost > 0, f"{lost * 100:.2f} % of the clients' datagrams lost"),
+                    (rest is None or rest > 2000, f"the rest at {shown(rest)}/s"),
+                    (slowest > CONSOLE_AT_MOST_MS, f"an answer took {slowest:,.1f} ms")) if failed]
+                verdict = verdicts.judge_value(not why, f"attack row: {setup.title} from {sources:,} sources" +
+                                               (f" ({'; '.join(why)})" if why else ""))
             print(f"| {setup.title} | {sources:,} | {max(r['offered'] for r in mine) / 1000:,.0f}k/s | {lost * 100:.2f} % "
-                  f"| {rest:,.0f} | {slowest:,.1f} ms | {goal} | {verdict} |")
+                  f"| {shown(rest)} | {shown(most(mine, 'rest_after_first_second'))} "
+                  f"| {shown(most(mine, 'rest_peak_second'))} | {shown(most(mine, 'read_per_second'))} "
+                  f"| {shown(most(mine, 'overflow_per_second'))} "
+                  f"| {slowest:,.1f} ms | {goal} | {verdict} |")
 
 
 def steps_of(runs):
@@ -345,6 +445,10 @@ def report(results, picture, verdicts=None):
     lost against the offered rate."""
     verdicts = verdicts or Verdicts()
     runs = results["runs"]
+    if not runs:
+        # The attack row alone (--setups of the attack row only).
+        attack_report(results, verdicts)
+        return
     most = max(r["offered"] for r in runs)
     print("\n#### Capacity: the highest flood with no payload lost\n")
     build = results.get("build")
@@ -459,7 +563,11 @@ def main():
     attack = setups.chosen(args.setups, attack=True)
     harness.check_setups(args, chosen + attack)
     results = run_all(args, chosen)
+    if attack and not args.own_namespace:
+        print("capacity: not in a network namespace of its own (--own-namespace), the attack row's rest and "
+              "overflow count every UDP socket of the machine", file=sys.stderr)
     results["attack_setups"] = [s.name for s in attack]
+    results["attack_own_namespace"] = args.own_namespace
     results["attack_runs"] = run_attack_row(args, attack)
     json.dump(results, sys.stdout, indent=1)
 

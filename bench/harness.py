@@ -193,6 +193,17 @@ def socket_drops(stats):
     return int(re.search(r"socket drops (\d+)", stats).group(1))
 
 
+def udp_counters():
+    """This network namespace's UDP counters (/proc/net/snmp) by name. InDatagrams counts the
+    datagrams that programs read from their sockets, RcvbufErrors those that found a socket's
+    buffer full (a kernel filter's drops are not among them); in the benchmark's own namespace
+    only the testbed's socket receives, so they are its own, whether its console answers or
+    not."""
+    with open("/proc/net/snmp") as f:
+        names, values = [line.split()[1:] for line in f if line.startswith("Udp:")]
+    return dict(zip(names, (int(v) for v in values)))
+
+
 def reached_engine(stats):
     match = re.search(r"(\d+) empty, (\d+) with payload", stats)
     return int(match.group(1)) + int(match.group(2))

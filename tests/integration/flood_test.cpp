@@ -1,5 +1,6 @@
 // flood's command line and its sender, against a receiver on this machine.
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,8 +72,6 @@ TEST(FloodOptions, RefusesAnythingOutsideLoopbackAndBadValues)
 		{{"--port", "27015", "--junk", "garbage"}, "--junk wants random, a2s or split, not \"garbage\""},
 		{{"--port", "27015", "--junk", "a2s", "--payload", "3"},
 			"--payload and --junk each say what to send: give one of them"},
-		{{"--port", "27015", "--junk", "a2s", "--batch", "4"},
-			"--batch sends empty or counted payloads only, not --junk"},
 		{{"--port", "27015", "--length", "4-8"}, "--length is for --junk random and --junk split"},
 		{{"--port", "27015", "--junk", "a2s", "--length", "25"}, "--length is for --junk random and --junk split"},
 		{{"--port", "27015", "--junk", "split", "--length", "2-8"},
@@ -305,37 +304,65 @@ TEST(FloodSender, SendsJunkOfEachKindAndSaysWhat)
 }
 // Batches hand the system several datagrams per call (one socket sends from every source);
 // what arrives is the one-by-one rotation, payloads and count, whatever the batch, including
-// a last batch that is cut short.
+// a last batch that is cut short, for every kind of payload, each datagram of its own length.
 TEST(FloodSender, BatchesSendTheSameRotationAndPayloads)
 {
-	std::optional<std::uint64_t> oneByOneDigest;
-	for (const int batch : {1, 2, 3, 64})
+	const std::vector<std::string> sevenFromThree = {
+		"127.5.0.1", "127.5.0.2", "127.5.0.3", "127.5.0.1", "127.5.0.2", "127.5.0.3", "127.5.0.1"};
+	const struct
 	{
-		SCOPED_TRACE("batch " + std::to_string(batch));
-		basics::Result<udp::Socket> receiver = BindReceiver();
-		ASSERT_TRUE(receiver.Ok()) << receiver.ErrorMessage();
-		flood::Options options = SevenFromThreeSources(receiver.Value().Local().port);
-		options.payload = 9;
-		options.batch = batch;
-		basics::Result<flood::Sender> sender = flood::Sender::Prepare(options);
-		if (!sender.Ok())
+		std::vector<std::string> args;
+		bool lengthsVary;
+	} kinds[] = {
+		{{"--payload", "9"}, false},
+		{{"--junk", "a2s"}, false},
+		{{"--junk", "split"}, true},
+		{{"--junk", "random", "--length", "1-1400"}, true},
+	};
+	for (const auto &kind : kinds)
+	{
+		std::optional<std::vector<std::string>> oneByOne;
+		std::optional<std::uint64_t> oneByOneDigest;
+		for (const int batch : {1, 2, 3, 64})
 		{
-			// Where the system has no batch call, or sends from one address only, flood says so.
-			const std::string &error = sender.ErrorMessage();
-			EXPECT_TRUE(error.find("leave --batch at 1") != std::string::npos ||
-				error.find("distinct sources are not possible here") != std::string::npos)
-				<< error;
-			GTEST_SKIP() << error;
+			SCOPED_TRACE(kind.args.back() + ", batch " + std::to_string(batch));
+			basics::Result<udp::Socket> receiver = BindReceiver();
+			ASSERT_TRUE(receiver.Ok()) << receiver.ErrorMessage();
+			std::vector<std::string> args = {"--port", std::to_string(receiver.Value().Local().port), "--sources", "3",
+				"--first", "127.5.0.1", "--count", "7", "--rate", "0", "--batch", std::to_string(batch)};
+			args.insert(args.end(), kind.args.begin(), kind.args.end());
+			const basics::Result<flood::Options> options = flood::ParseOptions(args);
+			ASSERT_TRUE(options.Ok()) << options.ErrorMessage();
+			basics::Result<flood::Sender> sender = flood::Sender::Prepare(options.Value());
+			if (!sender.Ok())
+			{
+				// Where the system has no batch call, or sends from one address only, flood says so.
+				const std::string &error = sender.ErrorMessage();
+				EXPECT_TRUE(error.find("leave --batch at 1") != std::string::npos ||
+					error.find("distinct sources are not possible here") != std::string::npos)
+					<< error;
+				GTEST_SKIP() << error;
+			}
+			const flood::Report report = sender.Value().Run([](std::uint64_t, double) {});
+			EXPECT_EQ(report.sent, 7u);
+			EXPECT_EQ(report.failed, 0u) << report.firstError;
+			const std::vector<std::string> received = ReceiveSenders(receiver.Value(), 7);
+			ASSERT_EQ(received.size(), 7u);
+			std::set<std::string> lengths;
+			for (size_t k = 0; k < received.size(); ++k)
+			{
+				EXPECT_EQ(received[k].substr(0, received[k].find('/')), sevenFromThree[k]);
+				lengths.insert(received[k].substr(received[k].find('/')));
+			}
+			EXPECT_EQ(lengths.size() > 1, kind.lengthsVary);
+			if (!oneByOne)
+			{
+				oneByOne = received;
+				oneByOneDigest = report.payloadDigest;
+			}
+			EXPECT_EQ(received, *oneByOne);
+			EXPECT_EQ(report.payloadDigest, *oneByOneDigest);
 		}
-		const flood::Report report = sender.Value().Run([](std::uint64_t, double) {});
-		EXPECT_EQ(report.sent, 7u);
-		EXPECT_EQ(report.failed, 0u) << report.firstError;
-		EXPECT_EQ(ReceiveSenders(receiver.Value(), 7),
-			(std::vector<std::string>{"127.5.0.1/9", "127.5.0.2/9", "127.5.0.3/9", "127.5.0.1/9", "127.5.0.2/9",
-				"127.5.0.3/9", "127.5.0.1/9"}));
-		if (!oneByOneDigest)
-			oneByOneDigest = report.payloadDigest;
-		EXPECT_EQ(report.payloadDigest, *oneByOneDigest);
 	}
 }
 } // namespace

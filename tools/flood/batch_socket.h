@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "result.h"
@@ -27,10 +28,10 @@ public:
 	~BatchSocket();
 
 	// Sends count datagrams (at most kMostPerCall) to destination: datagram k from
-	// sources[k], its bytes at payloads + k * size. Returns how many the system took, from
-	// the first on; an error only when it took none.
+	// sources[k], with the bytes of payloads[k], each of its own length. Returns how many the
+	// system took, from the first on; an error only when it took none.
 	basics::Result<int> Send(
-		udp::Endpoint destination, const std::uint32_t *sources, const char *payloads, std::size_t size, int count);
+		udp::Endpoint destination, const std::uint32_t *sources, const std::string_view *payloads, int count);
 
 private:
 	explicit BatchSocket(int handle);

@@ -69,7 +69,7 @@ BatchSocket::~BatchSocket()
 }
 
 basics::Result<int> BatchSocket::Send(
-	udp::Endpoint destination, const std::uint32_t *sources, const char *payloads, std::size_t size, int count)
+	udp::Endpoint destination, const std::uint32_t *sources, const std::string_view *payloads, int count)
 {
 	if (count < 1 || count > kMostPerCall)
 		return basics::Error{"a batch holds 1 to " + std::to_string(kMostPerCall) + " datagrams"};
@@ -79,8 +79,8 @@ basics::Result<int> BatchSocket::Send(
 	{
 		Record &record = records[k];
 		record.destination = udp::ToSockaddr(destination);
-		record.buffer.iov_base = const_cast<char *>(payloads + static_cast<std::size_t>(k) * size);
-		record.buffer.iov_len = size;
+		record.buffer.iov_base = const_cast<char *>(payloads[k].data());
+		record.buffer.iov_len = payloads[k].size();
 		std::memset(record.control, 0, sizeof(record.control));
 		msghdr &header = messages[k].msg_hdr;
 		header = msghdr{};

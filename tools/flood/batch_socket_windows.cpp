@@ -24,7 +24,7 @@ BatchSocket &BatchSocket::operator=(BatchSocket &&other) noexcept
 
 BatchSocket::~BatchSocket() = default;
 
-basics::Result<int> BatchSocket::Send(udp::Endpoint, const std::uint32_t *, const char *, std::size_t, int)
+basics::Result<int> BatchSocket::Send(udp::Endpoint, const std::uint32_t *, const std::string_view *, int)
 {
 	return basics::Error{"no batch socket on this system"};
 }

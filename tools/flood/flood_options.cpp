@@ -73,8 +73,9 @@ const char *Usage()
 		   "                   the range (default 1-1400 for random, 4-8 for split; N for exactly N)\n"
 		   "  --rate PER_S     datagrams per second, 0 for as fast as possible (default 20000)\n"
 		   "  --seconds S      stop after S seconds at the latest, up to 600 (default 10)\n"
-		   "  --batch N        datagrams per system call, 1 to 1024 (default 1); above 1, one\n"
-		   "                   socket sends from every source address (Linux only)\n"
+		   "  --batch N        datagrams per system call, 1 to 1024 (default 1), of any payload\n"
+		   "                   or junk; above 1, one socket sends from every source address\n"
+		   "                   (Linux only)\n"
 		   "  --quiet          no progress lines, only the summary\n";
 }
 
@@ -188,9 +189,6 @@ basics::Result<Options> ParseOptions(const std::vector<std::string> &args)
 		return basics::Error{"--port is required"};
 	if (havePayload && options.junk != Junk::None)
 		return basics::Error{"--payload and --junk each say what to send: give one of them"};
-	// A batch shares one payload size, and junk varies in size and kind.
-	if (options.batch > 1 && options.junk != Junk::None)
-		return basics::Error{"--batch sends empty or counted payloads only, not --junk"};
 	const bool takesLength = options.junk == Junk::Random || options.junk == Junk::SplitHeader;
 	if (length && !takesLength)
 		return basics::Error{"--length is for --junk random and --junk split"};

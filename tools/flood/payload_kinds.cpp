@@ -23,12 +23,14 @@ int JunkRandom::Length(int min, int max)
 
 namespace
 {
+// Random junk starts anywhere in the first this many of the maker's random bytes.
+constexpr std::uint32_t kRandomStarts = 65536;
+
 void FillRandom(JunkRandom &random, char *pBegin, char *pEnd)
 {
 	for (char *p = pBegin; p < pEnd; ++p)
 		*p = static_cast<char>(random.Next() & 0xFF);
 }
-} // namespace
 
 std::string_view BuildCounted(std::uint64_t number, int length, std::vector<char> &out)
 {
@@ -40,26 +42,26 @@ std::string_view BuildCounted(std::uint64_t number, int length, std::vector<char
 	return {out.data(), out.size()};
 }
 
-std::string_view BuildRandomJunk(JunkRandom &random, int minLength, int maxLength, std::vector<char> &out)
+// A random length, from a random start among the random bytes: random bytes for what
+// nobody decodes, at no cost per byte.
+std::string_view RandomWindow(JunkRandom &random, const std::vector<char> &bytes, int minLength, int maxLength)
 {
-	out.resize(static_cast<size_t>(random.Length(minLength, maxLength)));
-	FillRandom(random, out.data(), out.data() + out.size());
-	return {out.data(), out.size()};
+	const size_t length = static_cast<size_t>(random.Length(minLength, maxLength));
+	const size_t start = random.Next() % kRandomStarts;
+	return {bytes.data() + start, length};
 }
 
-std::string_view BuildA2sInfo(std::vector<char> &out)
+std::string_view BuildSplitHeader(
+	JunkRandom &random, const std::vector<char> &bytes, int minLength, int maxLength, std::vector<char> &out)
 {
-	out.assign(kA2sInfoRequest.begin(), kA2sInfoRequest.end());
-	return {out.data(), out.size()};
-}
-
-std::string_view BuildSplitHeader(JunkRandom &random, int minLength, int maxLength, std::vector<char> &out)
-{
-	out.resize(static_cast<size_t>(random.Length(minLength, maxLength)));
+	const std::string_view rest = RandomWindow(random, bytes, minLength, maxLength);
+	out.resize(rest.size());
 	std::memcpy(out.data(), kSplitPacketHeader.data(), kSplitPacketHeader.size());
-	FillRandom(random, out.data() + kSplitPacketHeader.size(), out.data() + out.size());
+	std::memcpy(out.data() + kSplitPacketHeader.size(), rest.data() + kSplitPacketHeader.size(),
+		rest.size() - kSplitPacketHeader.size());
 	return {out.data(), out.size()};
 }
+} // namespace
 
 std::string PayloadDescription(const Options &options)
 {
@@ -82,21 +84,26 @@ std::string PayloadDescription(const Options &options)
 PayloadMaker::PayloadMaker(const Options &options)
 	: m_junk(options.junk), m_payload(options.payload), m_minLength(options.minLength), m_maxLength(options.maxLength)
 {
+	if (m_junk == Junk::Random || m_junk == Junk::SplitHeader)
+	{
+		m_randomBytes.resize(kRandomStarts + static_cast<size_t>(m_maxLength));
+		FillRandom(m_random, m_randomBytes.data(), m_randomBytes.data() + m_randomBytes.size());
+	}
 }
 
-std::string_view PayloadMaker::Next(std::uint64_t number)
+std::string_view PayloadMaker::Next(std::uint64_t number, std::vector<char> &buffer)
 {
 	switch (m_junk)
 	{
 	case Junk::Random:
-		return BuildRandomJunk(m_random, m_minLength, m_maxLength, m_buffer);
+		return RandomWindow(m_random, m_randomBytes, m_minLength, m_maxLength);
 	case Junk::A2sInfo:
-		return BuildA2sInfo(m_buffer);
+		return kA2sInfoRequest;
 	case Junk::SplitHeader:
-		return BuildSplitHeader(m_random, m_minLength, m_maxLength, m_buffer);
+		return BuildSplitHeader(m_random, m_randomBytes, m_minLength, m_maxLength, buffer);
 	case Junk::None:
 		break;
 	}
-	return BuildCounted(number, m_payload, m_buffer);
+	return BuildCounted(number, m_payload, buffer);
 }
 } // namespace flood

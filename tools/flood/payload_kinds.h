@@ -36,21 +36,21 @@ private:
 	std::uint64_t m_state = 0x9E3779B97F4A7C15ull;
 };
 
-// Each writes one payload into out (resized to it) and returns it.
-std::string_view BuildCounted(std::uint64_t number, int length, std::vector<char> &out);
-std::string_view BuildRandomJunk(JunkRandom &random, int minLength, int maxLength, std::vector<char> &out);
-std::string_view BuildA2sInfo(std::vector<char> &out);
-std::string_view BuildSplitHeader(JunkRandom &random, int minLength, int maxLength, std::vector<char> &out);
-
 // What a run sends, for its summary: "empty datagrams", "datagrams of 60 bytes", ...
 std::string PayloadDescription(const Options &options);
 
-// The payload of each datagram of a run, from the options.
+// The payload of each datagram of a run, from the options. A payload made per datagram
+// (counted, split header) is written into the buffer given; random junk is a window of the
+// maker's own random bytes and a server-info query is the constant, so neither is copied.
+// A payload stays valid while the maker lives and its buffer is not used again, so that a
+// batch can hold one buffer per datagram.
 class PayloadMaker
 {
 public:
 	explicit PayloadMaker(const Options &options);
-	std::string_view Next(std::uint64_t number);
+	std::string_view Next(std::uint64_t number, std::vector<char> &buffer);
+	// Into the maker's one buffer: valid until the next call.
+	std::string_view Next(std::uint64_t number) { return Next(number, m_buffer); }
 
 private:
 	Junk m_junk;
@@ -58,6 +58,7 @@ private:
 	int m_minLength;
 	int m_maxLength;
 	JunkRandom m_random;
+	std::vector<char> m_randomBytes;
 	std::vector<char> m_buffer;
 };
 } // namespace flood
