@@ -14,7 +14,7 @@
 // - N is retuned at most once per receive loop of the engine (which ends at the first
 //   negative result, at least once a frame), by one new SO_ATTACH_FILTER: the socket is
 //   never unfiltered between two programs. It rises at once above the budget, falls back
-//   only well below it, and reaches 1 a fraction of a second after the flood ends.
+//   only well below it, and reaches 1 a second or so after the flood ends.
 // - The program on a socket is read back when the module first meets the socket, by the
 //   status, before the owner attaches a new one, when SHIELD_EARLY_ARRIVALS empty datagrams
 //   reach the module within one receive loop, and at a settling or a loop's end once a
@@ -188,8 +188,8 @@ public:
 	static unsigned int SampleOn(int s);
 
 	// Attack mode on or off: each owned socket takes the program it calls for at the end of its
-	// next receive loop. nOtherOffered, the datagrams a second from no player that started it,
-	// chooses the first M.
+	// next receive loop. nOtherOffered, the datagrams a second from no player that reached the
+	// receive path as it started, chooses the first M.
 	void SetAttackMode(bool bOn, unsigned int nOtherOffered);
 	// The players the attack program passes; taken (copied) only when generation differs from
 	// the one held.

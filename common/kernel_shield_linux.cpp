@@ -146,7 +146,10 @@ unsigned long long PerSecond(unsigned long long count, unsigned int elapsed)
 unsigned int FollowedSample(
 	unsigned long long admitted, unsigned int elapsed, unsigned int current, unsigned int budget)
 {
-	const unsigned long long perSecond = PerSecond(admitted, elapsed);
+	// None in a window above 1 says only that there were few: counted as one, N or M comes
+	// down by steps of about 30 rather than to 1 at once, which would hand a flood that
+	// merely came sparser than 1 in N the whole socket for a window.
+	const unsigned long long perSecond = PerSecond(admitted != 0 || current == 1 ? admitted : 1, elapsed);
 	if (current == 1 ? perSecond <= budget : perSecond <= budget / 4 && perSecond >= budget / 32)
 		return current;
 	return SampleFor(perSecond * current, budget);

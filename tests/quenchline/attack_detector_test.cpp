@@ -141,6 +141,17 @@ TEST(AttackDetector, HoldsThroughAFloodThatWavers)
 	EXPECT_EQ(twice[2].change, ATTACK_STARTED);
 }
 
+// The attack program's first M is chosen from what reached the receive path: the socket's
+// drops, which hold the shield's drops of empty datagrams, are pressure but never meet M.
+TEST(AttackDetector, TellsWhatReachedTheReceivePathApartFromTheDrops)
+{
+	AttackDetector detector;
+	// A quarter second: 500 from no player reached the receive path, 750,000 were dropped.
+	EXPECT_EQ(detector.Feed({ATTACK_WINDOW_MS, 750000, 4096, 500}), ATTACK_STARTED);
+	EXPECT_EQ(detector.TriggerRate(), 3002000u);
+	EXPECT_EQ(detector.TriggerReachedRate(), 2000u);
+}
+
 // A frame that lasts seconds is one long window; counts beyond 32 bits in a window do not
 // wrap; frames of no time add to the window without closing it.
 TEST(AttackDetector, LongFramesHugeCountsAndFramesOfNoTime)
@@ -151,6 +162,7 @@ TEST(AttackDetector, LongFramesHugeCountsAndFramesOfNoTime)
 	EXPECT_EQ(detector.Feed({3000, 0, 1, 0}), ATTACK_STARTED);
 	// (2 x (2^32 - 1)) in 3 s: about 2.9G a second, well within 32 bits.
 	EXPECT_EQ(detector.TriggerRate(), 2863311530u);
+	EXPECT_EQ(detector.TriggerReachedRate(), 1431655765u);
 
 	detector.Reset();
 	EXPECT_EQ(detector.State(), ATTACK_CALM);

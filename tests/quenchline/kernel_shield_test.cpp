@@ -280,16 +280,28 @@ TEST_F(KernelFilter, SampleRisesUnderAFloodAndFallsBackToOneAfter)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
 	const int reached = s_nReached - before;
+	const unsigned int peak = SampleOn(server.fd);
 	stop = true;
 	flood.join();
 	EXPECT_TRUE(rose);
 	EXPECT_LT(reached, static_cast<int>(2 * SHIELD_BUDGET_PER_SECOND));
+	// Windows with none in them bring N down in steps, not to 1 at once: a flood that merely
+	// came sparser than 1 in N would have the whole socket for a window.
+	std::vector<unsigned int> falling;
 	EXPECT_TRUE(Eventually([&] {
 		Drain(server.fd);
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		return SampleOn(server.fd) == 1;
+		const unsigned int now = SampleOn(server.fd);
+		if (now != peak && (falling.empty() || falling.back() != now))
+			falling.push_back(now);
+		return now == 1;
 	})) << "still 1 in "
 		<< SampleOn(server.fd);
+	if (peak >= 256)
+	{
+		ASSERT_FALSE(falling.empty());
+		EXPECT_GT(falling.front(), 1u) << "from 1 in " << peak << " straight to 1";
+	}
 }
 
 struct SettingStep

@@ -1,9 +1,20 @@
 #include "attack_detector.h"
 
+namespace
+{
+// Datagrams a second of count in ms milliseconds, at most what 32 bits hold.
+unsigned int RateOf(unsigned long long count, unsigned int ms)
+{
+	const unsigned long long rate = count * 1000u / ms;
+	return rate > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(rate);
+}
+} // namespace
+
 AttackChange AttackDetector::Feed(const AttackSample &sample)
 {
 	m_nWindowMs += sample.elapsedMs;
 	m_nWindowPressure += static_cast<unsigned long long>(sample.nonPlayerDatagrams) + sample.socketDrops;
+	m_nWindowReached += sample.nonPlayerDatagrams;
 	if (sample.emptySampling > m_nWindowSampling)
 		m_nWindowSampling = sample.emptySampling;
 	if (m_nWindowMs < ATTACK_WINDOW_MS)
@@ -14,12 +25,13 @@ AttackChange AttackDetector::Feed(const AttackSample &sample)
 AttackChange AttackDetector::CloseWindow()
 {
 	// A frame longer than a window makes one longer window: its rate is still the rate.
-	const unsigned long long rate = m_nWindowPressure * 1000u / m_nWindowMs;
-	const unsigned int pressure = rate > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<unsigned int>(rate);
+	const unsigned int pressure = RateOf(m_nWindowPressure, m_nWindowMs);
+	const unsigned int reached = RateOf(m_nWindowReached, m_nWindowMs);
 	const bool bSparseSampling = m_nWindowSampling >= ATTACK_ENTER_SAMPLING;
 	const unsigned int windowMs = m_nWindowMs;
 	m_nWindowMs = 0;
 	m_nWindowPressure = 0;
+	m_nWindowReached = 0;
 	m_nWindowSampling = 1;
 
 	if (m_eState == ATTACK_CALM)
@@ -28,6 +40,7 @@ AttackChange AttackDetector::CloseWindow()
 			return ATTACK_UNCHANGED;
 		m_eState = ATTACK_ON;
 		m_nTriggerRate = pressure;
+		m_nTriggerReachedRate = reached;
 		m_nCalmMs = 0;
 		return ATTACK_STARTED;
 	}

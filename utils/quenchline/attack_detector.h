@@ -56,8 +56,8 @@ class AttackDetector
 {
 public:
 	constexpr AttackDetector()
-		: m_eState(ATTACK_CALM), m_nTriggerRate(0), m_nWindowMs(0), m_nWindowPressure(0), m_nWindowSampling(1),
-		  m_nCalmMs(0)
+		: m_eState(ATTACK_CALM), m_nTriggerRate(0), m_nTriggerReachedRate(0), m_nWindowMs(0), m_nWindowPressure(0),
+		  m_nWindowReached(0), m_nWindowSampling(1), m_nCalmMs(0)
 	{
 	}
 
@@ -68,15 +68,21 @@ public:
 	AttackState State() const { return m_eState; }
 	// The pressure, in datagrams a second, of the window that started the current attack.
 	unsigned int TriggerRate() const { return m_nTriggerRate; }
+	// Of it, the datagrams a second that reached the receive path: without the socket's drops,
+	// which hold the shield's of empty datagrams too, they are what the attack program's 1 in M
+	// first meets.
+	unsigned int TriggerReachedRate() const { return m_nTriggerReachedRate; }
 
 private:
 	AttackChange CloseWindow();
 
 	AttackState m_eState;
 	unsigned int m_nTriggerRate;
+	unsigned int m_nTriggerReachedRate;
 	unsigned int m_nWindowMs;
 	// Kept in 64 bits: a window of a long frame under a heavy flood may pass 2^32.
 	unsigned long long m_nWindowPressure;
+	unsigned long long m_nWindowReached;
 	unsigned int m_nWindowSampling; // the highest N of the window
 	unsigned int m_nCalmMs;
 };

@@ -86,7 +86,7 @@ void RunAttackModeAtFrame()
 	switch (g_AttackDetector.Feed(sample))
 	{
 	case ATTACK_STARTED:
-		g_KernelShield.SetAttackMode(true, g_AttackDetector.TriggerRate());
+		g_KernelShield.SetAttackMode(true, g_AttackDetector.TriggerReachedRate());
 		Msg("Quenchline: attack mode on, at %u datagrams a second from no player; players' datagrams pass whole, "
 			"the rest at most %u a second.\n",
 			g_AttackDetector.TriggerRate(), SHIELD_OTHER_BUDGET_PER_SECOND);
