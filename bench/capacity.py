@@ -324,7 +324,9 @@ def attack_report(results, verdicts):
           f"the flood) and are counted from then; every other figure is a second over the clients' whole time. "
           f"The rest: the flood's datagrams that reached the engine (`net_stats`), on average, after the clients' "
           f"first second, and in the highest second (the testbed's peak less the clients' "
-          f"{CLIENTS * CLIENT_RATE:,}/s); attack mode's budget is 2,000 a second per socket. Without attack mode "
+          f"{CLIENTS * CLIENT_RATE:,}/s); attack mode's budget is 2,000 a second per socket, and the goal is taken "
+          f"after the first second: in it the engine also reads what the socket's buffer held when the attack "
+          f"program came (up to the testbed's 8 MiB), which passed before it. Without attack mode "
           f"the console cannot answer until the flood ends (the engine reads it without end), so the rest is not "
           f"taken there. Read: the datagrams read from the socket beside the clients' (the namespace's "
           f"InDatagrams; the empty ones the module swallows included). Overflow: those that found the socket's "
@@ -351,20 +353,23 @@ def attack_report(results, verdicts):
                 continue
             lost = max(max(0, r["client_sent"] - r["client_received"]) / max(r["client_sent"], 1) for r in mine)
             rest = most(mine, "rest_per_second")
+            settled_rest = most(mine, "rest_after_first_second")
             slowest = max(r["slowest_answer_ms"] for r in mine)
             goal, verdict = "", ""
             if "qln_players 1" in setup.lines:
-                goal = f"no client datagram lost, the rest ≤ 2,000/s, every answer ≤ {CONSOLE_AT_MOST_MS:.0f} ms"
+                goal = (f"no client datagram lost, the rest after the first second ≤ 2,000/s, every answer ≤ "
+                        f"{CONSOLE_AT_MOST_MS:.0f} ms")
                 unseen = sum(1 for r in mine if not r["attack_mode_seen"])
                 why = [text for failed, text in (
                     (unseen, f"attack mode's line did not come in {unseen} of {len(mine)} runs"),
                     (lost > 0, f"{lost * 100:.2f} % of the clients' datagrams lost"),
-                    (rest is None or rest > 2000, f"the rest at {shown(rest)}/s"),
+                    (settled_rest is None or settled_rest > 2000,
+                     f"the rest after the first second at {shown(settled_rest)}/s"),
                     (slowest > CONSOLE_AT_MOST_MS, f"an answer took {slowest:,.1f} ms")) if failed]
                 verdict = verdicts.judge_value(not why, f"attack row: {setup.title} from {sources:,} sources" +
                                                (f" ({'; '.join(why)})" if why else ""))
             print(f"| {setup.title} | {sources:,} | {max(r['offered'] for r in mine) / 1000:,.0f}k/s | {lost * 100:.2f} % "
-                  f"| {shown(rest)} | {shown(most(mine, 'rest_after_first_second'))} "
+                  f"| {shown(rest)} | {shown(settled_rest)} "
                   f"| {shown(most(mine, 'rest_peak_second'))} | {shown(most(mine, 'read_per_second'))} "
                   f"| {shown(most(mine, 'overflow_per_second'))} "
                   f"| {slowest:,.1f} ms | {goal} | {verdict} |")

@@ -108,8 +108,10 @@ struct ShieldSocket
 	unsigned int nLoopArrivals;
 	unsigned long long nLoopOffered;
 	unsigned int nLoopStart;
-	// Not 0 once N was raised within the current receive loop: the N before, which the
-	// datagrams still queued passed under and count as until the loop ends.
+	// Not 0 while the datagrams queued under the program before are read (the rest of a loop
+	// in which N rose; the loop after a program changed outside a loop's end, or at the end of
+	// a loop ended with datagrams queued): the N they passed under and count as, kept out of
+	// the new program's measure until the loop ends.
 	unsigned int nLoopWeight;
 	// An IPv4 socket: the only kind that takes the attack program.
 	bool bIPv4;
@@ -169,7 +171,9 @@ public:
 	}
 	// For a negative result on the settled socket: the engine's receive loop ends. The owner
 	// may retune; a pending confirmation is printed once every socket has come round.
-	void EndReceiveLoop(int s);
+	// bDrained: nothing waits on the socket; false where the module ends the loop itself with
+	// datagrams still queued, which a new program then did not meet.
+	void EndReceiveLoop(int s, bool bDrained);
 
 	// The setting changed: every socket is settled afresh at its next receive. pConfirmItem,
 	// when not null, is the item whose name heads the confirmation once the shield settles.
@@ -187,8 +191,7 @@ public:
 	// N of the shield program on s as the system shows it; 0 without one.
 	static unsigned int SampleOn(int s);
 
-	// Attack mode on or off: each owned socket takes the program it calls for at the end of its
-	// next receive loop. nOtherOffered, the datagrams a second from no player that reached the
+	// Attack mode on or off: each owned socket takes the program it calls for at once. nOtherOffered, the datagrams a second from no player that reached the
 	// receive path as it started, chooses the first M.
 	void SetAttackMode(bool bOn, unsigned int nOtherOffered);
 	// The players the attack program passes; taken (copied) only when generation differs from
@@ -198,7 +201,8 @@ public:
 	// socket: M's measure.
 	void CountOther()
 	{
-		if (m_pSettled != nullptr)
+		// Queued under the program before: not the measure of the one on now.
+		if (m_pSettled != nullptr && m_pSettled->nLoopWeight == 0)
 			++m_pSettled->nOtherAdmitted;
 	}
 	// How far the drop counters of the sockets carrying a shield program rose since the last
@@ -210,7 +214,7 @@ public:
 	void PrintAttackStatus();
 
 private:
-	void FinishReceiveLoop(int s);
+	void FinishReceiveLoop(int s, bool bDrained);
 	ShieldSocket *Find(int s);
 	ShieldSocket *Remember(int s);
 	void Forget(ShieldSocket *pEntry);

@@ -484,20 +484,22 @@ void CKernelShield::ManyInOneLoop()
 	pEntry->nLoopWeight = weight;
 }
 
-void CKernelShield::EndReceiveLoop(int s)
+void CKernelShield::EndReceiveLoop(int s, bool bDrained)
 {
 	// The engine reads the error of the negative result it is about to get.
 	const int savedErrno = errno;
-	FinishReceiveLoop(s);
+	FinishReceiveLoop(s, bDrained);
 	errno = savedErrno;
 }
 
-void CKernelShield::FinishReceiveLoop(int s)
+void CKernelShield::FinishReceiveLoop(int s, bool bDrained)
 {
 	if (m_pSettled != nullptr)
 	{
 		ShieldSocket *pEntry = m_pSettled;
 		const unsigned int now = ModuleClockMicroseconds();
+		const unsigned int sampleBefore = pEntry->nSample;
+		const unsigned int otherBefore = pEntry->nOtherSample;
 		if (pEntry->eState == SHIELD_SOCKET_OWNED)
 			Retune(pEntry, now);
 		// Retuning may have found the socket gone, and forgotten it.
@@ -505,8 +507,14 @@ void CKernelShield::FinishReceiveLoop(int s)
 		{
 			pEntry->nLoopArrivals = 0;
 			pEntry->nLoopOffered = 0;
-			pEntry->nLoopWeight = 0;
 			pEntry->nLoopStart = now;
+			// A loop ended with datagrams still queued after a new program came (at this end,
+			// or before this loop, which then read only what was queued under the one before):
+			// the next loop reads first what passed under the program before. A large receive
+			// buffer holds several loops of it.
+			const unsigned int queuedWeight = pEntry->nLoopWeight != 0 ? pEntry->nLoopWeight : sampleBefore;
+			const bool bNewProgram = pEntry->nSample != sampleBefore || pEntry->nOtherSample != otherBefore;
+			pEntry->nLoopWeight = !bDrained && (bNewProgram || pEntry->nLoopWeight != 0) ? queuedWeight : 0;
 			// A program gone or replaced, or a number given to a new socket, is found whether
 			// empty datagrams come or not: the next receive then settles the socket afresh.
 			// A module that wants the shield takes a borrowed one over at once when it is gone.
@@ -569,6 +577,29 @@ void CKernelShield::SetAttackMode(bool bOn, unsigned int nOtherOffered)
 {
 	m_bAttack = bOn;
 	m_nOtherStart = SampleFor(nOtherOffered, SHIELD_OTHER_BUDGET_PER_SECOND);
+	// The program changes at once, not at the next loop's end: once attack mode is said to be
+	// on (or off), it is.
+	for (int i = 0; i < m_nSockets;)
+	{
+		ShieldSocket &entry = m_Sockets[i];
+		const unsigned int otherSample = WantedOtherSample(entry);
+		if (entry.eState != SHIELD_SOCKET_OWNED || otherSample == entry.nOtherSample)
+		{
+			++i;
+			continue;
+		}
+		if (!Refresh(&entry))
+		{
+			Forget(&entry);
+			continue;
+		}
+		const unsigned int sample = entry.nSample;
+		if (Attach(&entry, sample, otherSample))
+			entry.nLoopWeight = sample; // what is queued passed under the program before
+		else
+			entry.eState = SHIELD_SOCKET_BORROWED;
+		++i;
+	}
 }
 
 void CKernelShield::SetPlayers(const PlayerEndpoint *pPlayers, int count, unsigned int generation)

@@ -12,7 +12,7 @@ void CKernelShield::Settle(int s, bool)
 	m_pSettled = nullptr;
 }
 
-void CKernelShield::EndReceiveLoop(int) {}
+void CKernelShield::EndReceiveLoop(int, bool) {}
 
 void CKernelShield::ManyInOneLoop() {}
 

@@ -48,7 +48,8 @@ int CountReceive(int s, char *buf, int len, int flags, struct sockaddr *from, in
 		// retune, and the counted total's to be sampled, as the module has no frame call.
 		if (result < 0)
 		{
-			g_KernelShield.EndReceiveLoop(s);
+			// The saved receive's own negative result: as far as the module knows, nothing waits.
+			g_KernelShield.EndReceiveLoop(s, true);
 			TickCountRate();
 		}
 		return result;

@@ -377,7 +377,8 @@ TEST_F(AttackMode, MixedFloodLosesNoPlayersDatagramAndKeepsTheRestWithinTheBudge
 	LoopbackSocket v6(AF_INET6);
 	m_Sockets.push_back(v6.fd);
 	StartAttack();
-	ASSERT_TRUE(FramesUntil([&] { return CarriesAttackProgram(m_pServer->fd, 4); }));
+	// On as the line says so, not a receive loop later.
+	ASSERT_TRUE(CarriesAttackProgram(m_pServer->fd, 4));
 	// The first windows at the attack program tune M to the flood.
 	FramesFor(std::chrono::milliseconds(600));
 

@@ -31,11 +31,12 @@ unsigned int SenderAddress(const struct sockaddr *from)
 // starts afresh, the swallowed total is sampled for qln_top, and the shield may retune, once a
 // loop. Sampled here rather than each frame, since the engine stops calling a paused plugin's
 // GameFrame while the filter goes on swallowing.
-void EndReceiveLoop(int s)
+// bDrained: nothing waits; false where the budget ends the loop.
+void EndReceiveLoop(int s, bool bDrained)
 {
 	g_nSwallowedInReceiveLoop = 0;
 	TickSwallowRate();
-	g_KernelShield.EndReceiveLoop(s);
+	g_KernelShield.EndReceiveLoop(s, bDrained);
 }
 
 // weight: what the datagram stands for, N while the kernel shield lets 1 in N through.
@@ -85,7 +86,7 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 		// to have nothing waiting, the engine ends its receive loop and runs its frame.
 		if (swallowed >= MAX_SWALLOWED_PER_RECEIVE_LOOP)
 		{
-			EndReceiveLoop(s);
+			EndReceiveLoop(s, false);
 			SetLastSocketError(SOCKET_ERROR_WOULD_BLOCK);
 			return -1;
 		}
@@ -96,7 +97,7 @@ int FilterReceive(int s, char *buf, int len, int flags, struct sockaddr *from, i
 		if (result != 0)
 		{
 			if (result < 0)
-				EndReceiveLoop(s);
+				EndReceiveLoop(s, true);
 			else
 				g_nSwallowedInReceiveLoop = swallowed;
 			return result;
