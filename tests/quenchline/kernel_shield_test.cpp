@@ -219,6 +219,31 @@ TEST_F(KernelFilter, LoopThatBringsAnOnsetEndsWithNRaised)
 	EXPECT_EQ(Swallowed(), empty);
 }
 
+// A queue longer than the plugin's budget of a receive loop: N rises within the first loop
+// and again at its end, which the budget ends with datagrams still queued. What is left was
+// queued at 1 in 1, and the next loop counts it so: the count stays exact. (A buffer that
+// holds them takes the power to raise its limit.)
+TEST_F(KernelFilter, QueueBeyondOneLoopCountsAtTheSampleItPassedUnder)
+{
+	LoopbackSocket server(AF_INET);
+	LoopbackSocket sender(AF_INET);
+	const int bytes = 64 * 1024 * 1024;
+	if (setsockopt(server.fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) != 0)
+		GTEST_SKIP() << "this process may not raise a receive buffer past the system's limit";
+	qln_kernel.SetValue("1");
+	EXPECT_EQ(Receive(server.fd), -1);
+	ASSERT_EQ(SampleOn(server.fd), 1u);
+	const int empty = MAX_SWALLOWED_PER_RECEIVE_LOOP + 2000;
+	sender.SendEmpty(server, empty);
+	if (Drops(server.fd) != 0)
+		GTEST_SKIP() << "this system's receive buffer holds fewer than " << empty << " datagrams";
+	EXPECT_EQ(Receive(server.fd), -1);
+	EXPECT_GT(SampleOn(server.fd), 1u);
+	EXPECT_LT(Swallowed(), empty);
+	Drain(server.fd);
+	EXPECT_EQ(Swallowed(), empty);
+}
+
 // Bursts of 100 empty datagrams, each sent whole before it is received, so that every one of
 // a burst meets the program of that burst, N_b, read before it; the shield retunes only at
 // the end of a receive loop, after the burst. Each datagram passes with chance 1/N_b and then
