@@ -146,13 +146,16 @@ unsigned long long PerSecond(unsigned long long count, unsigned int elapsed)
 unsigned int FollowedSample(
 	unsigned long long admitted, unsigned int elapsed, unsigned int current, unsigned int budget)
 {
-	// None in a window above 1 says only that there were few: counted as one, N or M comes
-	// down by steps of about 30 rather than to 1 at once, which would hand a flood that
-	// merely came sparser than 1 in N the whole socket for a window.
-	const unsigned long long perSecond = PerSecond(admitted != 0 || current == 1 ? admitted : 1, elapsed);
+	const unsigned long long perSecond = PerSecond(admitted, elapsed);
 	if (current == 1 ? perSecond <= budget : perSecond <= budget / 4 && perSecond >= budget / 32)
 		return current;
-	return SampleFor(perSecond * current, budget);
+	if (admitted != 0)
+		return SampleFor(perSecond * current, budget);
+	// None at N above 1: the flood ended, or came sparser than 1 in N. Taken as an eighth of
+	// one, N comes down about 256-fold a window: below the attack detector's mark a window
+	// after most floods' end, at 1 a window or two later, and never to 1 at once, which
+	// handed a flood that had merely thinned the whole socket for a window.
+	return SampleFor(PerSecond(current, elapsed) / 8, budget);
 }
 // N for a loop's rate of empty datagrams (a second): never lower than current, and at 1 only
 // above the budget, which a calm server's are all counted under.
