@@ -118,6 +118,22 @@ protected:
 			"plugin\n";
 	}
 
+	// Switches the shield on, settles it on server at 1 in 1, and queues a burst of empty
+	// datagrams from sender (then the payload, if one is given); the test is skipped where
+	// the receive buffer cannot hold them all.
+	void QueueBurstAtOneInOne(
+		const LoopbackSocket &server, const LoopbackSocket &sender, int empty, const std::string &payload = "")
+	{
+		qln_kernel.SetValue("1");
+		EXPECT_EQ(Receive(server.fd), -1);
+		ASSERT_EQ(SampleOn(server.fd), 1u);
+		sender.SendEmpty(server, empty);
+		if (!payload.empty())
+			sender.SendTo(server, payload);
+		if (Drops(server.fd) != 0)
+			GTEST_SKIP() << "this system's receive buffer holds fewer than " << empty << " empty datagrams";
+	}
+
 	std::string Status()
 	{
 		m_Console.Clear();
@@ -185,14 +201,10 @@ TEST_F(KernelFilter, SampleRisesWithinTheReceiveLoopAndTheQueuedCountOnce)
 {
 	LoopbackSocket server(AF_INET);
 	LoopbackSocket sender(AF_INET);
-	qln_kernel.SetValue("1");
-	EXPECT_EQ(Receive(server.fd), -1);
-	ASSERT_EQ(SampleOn(server.fd), 1u);
 	const int empty = static_cast<int>(SHIELD_EARLY_ARRIVALS) + 1;
-	sender.SendEmpty(server, empty);
-	sender.SendTo(server, "end of the burst");
-	if (Drops(server.fd) != 0)
-		GTEST_SKIP() << "this system's receive buffer holds fewer than " << empty + 1 << " datagrams";
+	QueueBurstAtOneInOne(server, sender, empty, "end of the burst");
+	if (IsSkipped() || HasFatalFailure())
+		return;
 	EXPECT_GT(Receive(server.fd), 0);
 	EXPECT_GT(SampleOn(server.fd), 1u);
 	EXPECT_TRUE(AllCounted(server.fd, empty)) << Swallowed() << " counted, " << Drops(server.fd) << " dropped";
@@ -207,13 +219,10 @@ TEST_F(KernelFilter, LoopThatBringsAnOnsetEndsWithNRaised)
 {
 	LoopbackSocket server(AF_INET);
 	LoopbackSocket sender(AF_INET);
-	qln_kernel.SetValue("1");
-	EXPECT_EQ(Receive(server.fd), -1);
-	ASSERT_EQ(SampleOn(server.fd), 1u);
 	const int empty = 200;
-	sender.SendEmpty(server, empty);
-	if (Drops(server.fd) != 0)
-		GTEST_SKIP() << "this system's receive buffer holds fewer than " << empty << " datagrams";
+	QueueBurstAtOneInOne(server, sender, empty);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 	EXPECT_EQ(Receive(server.fd), -1);
 	EXPECT_GE(SampleOn(server.fd), 16u);
 	EXPECT_EQ(Swallowed(), empty);
@@ -230,13 +239,10 @@ TEST_F(KernelFilter, QueueBeyondOneLoopCountsAtTheSampleItPassedUnder)
 	const int bytes = 64 * 1024 * 1024;
 	if (setsockopt(server.fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof(bytes)) != 0)
 		GTEST_SKIP() << "this process may not raise a receive buffer past the system's limit";
-	qln_kernel.SetValue("1");
-	EXPECT_EQ(Receive(server.fd), -1);
-	ASSERT_EQ(SampleOn(server.fd), 1u);
 	const int empty = MAX_SWALLOWED_PER_RECEIVE_LOOP + 2000;
-	sender.SendEmpty(server, empty);
-	if (Drops(server.fd) != 0)
-		GTEST_SKIP() << "this system's receive buffer holds fewer than " << empty << " datagrams";
+	QueueBurstAtOneInOne(server, sender, empty);
+	if (IsSkipped() || HasFatalFailure())
+		return;
 	EXPECT_EQ(Receive(server.fd), -1);
 	EXPECT_GT(SampleOn(server.fd), 1u);
 	EXPECT_LT(Swallowed(), empty);
