@@ -9,8 +9,9 @@
 
 namespace
 {
-// Loopback hands a datagram over within the sending call; the wait only bounds a slow one.
-const int ARRIVAL_WAIT_MS = 200;
+// Loopback hands a datagram over within the sending call; the wait only bounds a slow one. It
+// holds the engine's frame where nothing comes (a rule that drops it on loopback), once.
+const int ARRIVAL_WAIT_MS = 20;
 
 // Sends one empty datagram from s to itself; whether it arrived.
 bool EmptyDatagramArrives(int s, const struct sockaddr_in &self)
