@@ -33,8 +33,8 @@
 //   plain program.
 //
 // The receive function's whole cost on the way: one comparison per call (IsSettledOn), for
-// an empty datagram that reaches the module two increments, two tests and one addition
-// (CountEmpty), and in attack mode one increment for a datagram from no player (CountOther).
+// an empty datagram that reaches the module two increments and three tests (CountEmpty), and
+// in attack mode one increment and one test for a datagram from no player (CountOther).
 #ifndef COMMON_KERNEL_SHIELD_H
 #define COMMON_KERNEL_SHIELD_H
 
@@ -103,10 +103,9 @@ struct ShieldSocket
 	// When the program was last read back (us): a settling or a receive loop's end reads it
 	// again once a window has passed since.
 	unsigned int nReadBackAt;
-	// The current receive loop: the empty datagrams that reached the module in it, what they
-	// stand for, and when the loop before it ended (us).
+	// The current receive loop: the empty datagrams that reached the module in it (all of a
+	// loop count alike, LoopWeight), and when the loop before it ended (us).
 	unsigned int nLoopArrivals;
-	unsigned long long nLoopOffered;
 	unsigned int nLoopStart;
 	// Not 0 while the datagrams queued under the program before are read (the rest of a loop
 	// in which N rose; the loop after a program changed outside a loop's end, or at the end of
@@ -160,14 +159,10 @@ public:
 			if (m_pSettled == nullptr)
 				return 1;
 		}
-		unsigned int weight = m_pSettled->nSample;
 		// Queued under the program before: not the measure of the one on now.
-		if (m_pSettled->nLoopWeight != 0)
-			weight = m_pSettled->nLoopWeight;
-		else
+		if (m_pSettled->nLoopWeight == 0)
 			++m_pSettled->nAdmitted;
-		m_pSettled->nLoopOffered += weight;
-		return weight;
+		return LoopWeight(*m_pSettled);
 	}
 	// For a negative result on the settled socket: the engine's receive loop ends. The owner
 	// may retune; a pending confirmation is printed once every socket has come round.
@@ -214,6 +209,12 @@ public:
 	void PrintAttackStatus();
 
 private:
+	// What each empty datagram of the entry's current loop counts as: a raise within the loop
+	// keeps the N before it as nLoopWeight, so the whole loop counts alike.
+	static unsigned int LoopWeight(const ShieldSocket &entry)
+	{
+		return entry.nLoopWeight != 0 ? entry.nLoopWeight : entry.nSample;
+	}
 	void FinishReceiveLoop(int s, bool bDrained);
 	ShieldSocket *Find(int s);
 	ShieldSocket *Remember(int s);

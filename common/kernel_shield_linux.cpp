@@ -450,7 +450,9 @@ void CKernelShield::Retune(ShieldSocket *pEntry, unsigned int now)
 	// flood's rate, and N rises to it at once, before the next frame's datagrams are queued,
 	// rather than a window later.
 	if (pEntry->nLoopArrivals >= SHIELD_EARLY_ARRIVALS)
-		sample = RaisedSample(PerSecond(pEntry->nLoopOffered, now - pEntry->nLoopStart), sample);
+		sample = RaisedSample(PerSecond(static_cast<unsigned long long>(pEntry->nLoopArrivals) * LoopWeight(*pEntry),
+								  now - pEntry->nLoopStart),
+			sample);
 	const bool bPlayersChanged = otherSample != 0 && pEntry->nPlayersGeneration != m_nPlayersGeneration;
 	if (sample == pEntry->nSample && otherSample == pEntry->nOtherSample && !bPlayersChanged)
 		return;
@@ -474,7 +476,8 @@ void CKernelShield::ManyInOneLoop()
 	// The loop's datagrams came since the loop before ended, and they stand for at least
 	// this rate.
 	const unsigned long long perSecond =
-		PerSecond(pEntry->nLoopOffered + pEntry->nSample, ModuleClockMicroseconds() - pEntry->nLoopStart);
+		PerSecond(static_cast<unsigned long long>(pEntry->nLoopArrivals) * pEntry->nSample,
+			ModuleClockMicroseconds() - pEntry->nLoopStart);
 	const unsigned int sample = RaisedSample(perSecond, pEntry->nSample);
 	if (sample == pEntry->nSample)
 		return;
@@ -509,7 +512,6 @@ void CKernelShield::FinishReceiveLoop(int s, bool bDrained)
 		if (m_pSettled != nullptr)
 		{
 			pEntry->nLoopArrivals = 0;
-			pEntry->nLoopOffered = 0;
 			pEntry->nLoopStart = now;
 			// A loop ended with datagrams still queued after a new program came (at this end,
 			// or before this loop, which then read only what was queued under the one before):
