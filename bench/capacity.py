@@ -70,9 +70,9 @@ def payload_received(testbed):
     return int(match.group(1))
 
 
-def sources_of(sender, senders):
-    """The flood sources of sender number `sender`: the 2048 shared out, the first ones one more."""
-    share, extra = divmod(SOURCES, senders)
+def sources_of(sender, senders, total=SOURCES):
+    """The flood sources of sender number `sender`: the total shared out, the first ones one more."""
+    share, extra = divmod(total, senders)
     first = sender * share + min(sender, extra)
     return first, share + (1 if sender < extra else 0)
 
@@ -227,11 +227,10 @@ def measure_attack(args, setup, sources):
         testbed.run("wait 100")
         floods = []
         for i in range(args.senders):
-            share, extra = divmod(sources, args.senders)
-            first = i * share + min(i, extra)
+            first, mine = sources_of(i, args.senders, sources)
             core = args.flood_cores[i % len(args.flood_cores)] if args.flood_cores else None
             floods.append(subprocess.Popen(
-                harness.flood_command(args.flood, testbed.port, share + (1 if i < extra else 0), 100_000_000, core,
+                harness.flood_command(args.flood, testbed.port, mine, 100_000_000, core,
                                       0, first, args.seconds + ATTACK_START_SECONDS + 1) +
                 list(FLOOD_KINDS[i % len(FLOOD_KINDS)]),
                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))

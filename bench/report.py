@@ -138,6 +138,15 @@ def in_process_table(results, verdicts):
               f"| {verdict} | {second:.4f} | {'' if allocations is None else f'{allocations:.0f}'} "
               f"| {r.second_cell(bench, name)} |")
 
+    # mire_top's pass over a full list, beside the same reads without the top-100 heap.
+    top = [b["real_time"] for b in r.mirewatch.get("BM_MirewatchTopOfList/1000000", [])]
+    walk = [b["real_time"] for b in r.mirewatch.get("BM_MirewatchWalkList/1000000", [])]
+    if top and walk:
+        took, ratio = spread(top), spread([t / w for t, w in zip(top, walk)])
+        print(f"\n`mire_top` over a list of 1,000,000 senders: {took[0]:,.1f} ms [{took[1]:,.1f}–{took[2]:,.1f}] a "
+              f"pass, ×{ratio[0]:.2f} [{ratio[1]:.2f}–{ratio[2]:.2f}] of the same walk over the records without "
+              f"choosing the top 100.")
+
     alone = r.mirewatch["BM_RealReceiveAlone"]
     in_alone = statistics.median(b["cycles_in_receive"] for b in alone)
     print("\nWith a real receive between calls: each datagram is first received on loopback (a waiting empty "

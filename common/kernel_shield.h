@@ -11,10 +11,12 @@
 // - A module that finds the other's program borrows it: it weights its counts by the N it
 //   reads, says nothing, and takes the shield over when the program is gone.
 // - A program of anyone else is never replaced, and is reported once.
-// - N is retuned at most once per receive loop of the engine (which ends at the first
-//   negative result, at least once a frame), by one new SO_ATTACH_FILTER: the socket is
-//   never unfiltered between two programs. It rises at once above the budget, falls back
-//   only well below it, and reaches 1 a second or so after the flood ends.
+// - N is retuned at the end of each receive loop of the engine (which ends at the first
+//   negative result, at least once a frame), and may rise once within a loop at a flood's
+//   onset; each change is one new SO_ATTACH_FILTER, so the socket is never unfiltered
+//   between two programs. It rises at once above the budget, falls back only well below it,
+//   and reaches 1 a second or so after the flood ends. Attack mode switches the program at
+//   once (SetAttackMode).
 // - The program on a socket is read back when the module first meets the socket, by the
 //   status, before the owner attaches a new one, when SHIELD_EARLY_ARRIVALS empty datagrams
 //   reach the module within one receive loop, and at a settling or a loop's end once a
@@ -34,7 +36,8 @@
 //
 // The receive function's whole cost on the way: one comparison per call (IsSettledOn), for
 // an empty datagram that reaches the module two increments and three tests (CountEmpty), and
-// in attack mode one increment and one test for a datagram from no player (CountOther).
+// while quenchline keeps its player list, one increment and one test for a datagram from no
+// player (CountOther).
 #ifndef COMMON_KERNEL_SHIELD_H
 #define COMMON_KERNEL_SHIELD_H
 
@@ -186,8 +189,9 @@ public:
 	// N of the shield program on s as the system shows it; 0 without one.
 	static unsigned int SampleOn(int s);
 
-	// Attack mode on or off: each owned socket takes the program it calls for at once. nOtherOffered, the datagrams a second from no player that reached the
-	// receive path as it started, chooses the first M.
+	// Attack mode on or off: each owned socket takes the program it calls for at once.
+	// nOtherOffered, the datagrams a second from no player that reached the receive path as it
+	// started, chooses the first M.
 	void SetAttackMode(bool bOn, unsigned int nOtherOffered);
 	// The players the attack program passes; taken (copied) only when generation differs from
 	// the one held.

@@ -6,9 +6,6 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "file_status_linux.h"
 #include "kernel_shield.h"
@@ -435,8 +432,9 @@ void CKernelShield::Retune(ShieldSocket *pEntry, unsigned int now)
 	const unsigned int elapsed = now - pEntry->nWindowStart;
 	unsigned int sample = pEntry->nSample;
 	unsigned int otherSample = WantedOtherSample(*pEntry);
+	// M's measure ends a window early only where an attack program is on to follow it.
 	if (elapsed >= RETUNE_WINDOW_US || pEntry->nAdmitted >= WINDOW_BUDGET ||
-		pEntry->nOtherAdmitted >= OTHER_WINDOW_BUDGET)
+		(pEntry->nOtherSample != 0 && pEntry->nOtherAdmitted >= OTHER_WINDOW_BUDGET))
 	{
 		sample = FollowedSample(pEntry->nAdmitted, elapsed, sample, SHIELD_BUDGET_PER_SECOND);
 		// M follows only what reached the module under an attack program already on.

@@ -39,12 +39,6 @@ unsigned int CKernelShield::SampleOn(int)
 	return 0;
 }
 
-// No socket is ever tracked, so there is nothing to read back.
-bool CKernelShield::ReadBack()
-{
-	return true;
-}
-
 void CKernelShield::SetAttackMode(bool, unsigned int) {}
 
 void CKernelShield::SetPlayers(const PlayerEndpoint *, int, unsigned int) {}

@@ -4,8 +4,8 @@
 // packet kept that the next part relies on. An empty list makes an empty section.
 //
 // It reads the IPv4 source address, so it belongs only on an IPv4 socket.
-#ifndef QUENCHLINE_PLAYER_SECTION_H
-#define QUENCHLINE_PLAYER_SECTION_H
+#ifndef COMMON_PLAYER_SECTION_H
+#define COMMON_PLAYER_SECTION_H
 
 #include "player_endpoint.h"
 
@@ -36,4 +36,4 @@ int BuildPlayerSection(const PlayerEndpoint *pPlayers, int count, struct sock_fi
 // it begins like one but does not read as one, or holds more players than nRoom.
 int ReadPlayerSection(const struct sock_filter *pProgram, int length, PlayerEndpoint *pPlayers, int nRoom, int *pCount);
 
-#endif // QUENCHLINE_PLAYER_SECTION_H
+#endif // COMMON_PLAYER_SECTION_H

@@ -2,7 +2,6 @@
 
 #include "player_section.h"
 
-static_assert(PLAYER_SECTION_MAX_INSTRUCTIONS <= BPF_MAXINSNS / 2, "a full server's section leaves room");
 static_assert(2 * PLAYER_SECTION_PORTS_PER_RUN + 2 <= 255, "a run fits one conditional jump");
 
 namespace

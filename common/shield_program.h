@@ -45,7 +45,4 @@ int BuildAttackProgram(unsigned int nSample, unsigned int nOtherSample, const Pl
 // what it admits.
 bool ReadShieldProgram(const struct sock_filter *pProgram, int nLength, ShieldProgramShape *pShape);
 
-// N of a shield program of either shape; 0 when the program is not one the builders make.
-unsigned int ShieldProgramSample(const struct sock_filter *pProgram, int nLength);
-
 #endif // COMMON_SHIELD_PROGRAM_H

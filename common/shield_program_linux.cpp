@@ -123,9 +123,3 @@ bool ReadShieldProgram(const struct sock_filter *pProgram, int nLength, ShieldPr
 	pShape->nPlayers = count;
 	return true;
 }
-
-unsigned int ShieldProgramSample(const struct sock_filter *pProgram, int nLength)
-{
-	ShieldProgramShape shape;
-	return ReadShieldProgram(pProgram, nLength, &shape) ? shape.nSample : 0;
-}

@@ -44,7 +44,8 @@ core=$(python3 -c 'import sys; sys.path.insert(0, "bench"); import harness
 chosen = harness.choose_cores(sys.argv[1]); print(chosen[0] if chosen else "")' "$cores")
 pin=()
 [[ -n "$core" ]] && pin=(taskset -c "$core")
-load() { python3 -c 'import os, json; print(json.dumps([round(v, 2) for v in os.getloadavg()]))'; }
+load() { python3 -c 'import sys, json; sys.path.insert(0, "bench"); import harness
+print(json.dumps(list(harness.load_average())))'; }
 load_at_start=$(load)
 echo "=== in process on core ${core:-chosen by the system}; load average $load_at_start" >&2
 

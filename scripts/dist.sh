@@ -209,8 +209,9 @@ belong to root." \
   "
     qln_kernel 1
   qln_kernel 1 (or mire_kernel 1 with mirewatch_mm alone) drops empty datagrams in the
-  kernel; under a flood about a thousand a second still reach the plugin and are counted as
-  estimates: choose it unless exact counts matter." \
+  kernel; under a flood at most a thousand a second (about a hundred in a steady flood)
+  still reach the plugin and are counted as estimates: choose it unless exact counts
+  matter." \
   "  tar puts each new file in place of the old one; a running server keeps the library it
   loaded until it restarts or loads the plugin again."
 (cd dist/stage-linux-x86 && find INSTALL.txt addons -type f | LC_ALL=C sort |

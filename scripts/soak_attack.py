@@ -42,8 +42,8 @@ FLOODS = (("empty datagrams", ()), ("server-info queries", ("--junk", "a2s")),
           ("random junk of 1-1400 bytes", ("--junk", "random")))
 ENTER_AT_MOST = 1.0
 # Five seconds of whole calm windows of 250 ms, after the window the flood ended in and the
-# one or two that the shield's N needs to fall back below 64 (docs/attack_mode.md), and a
-# frame or two.
+# one that the shield's N needs to fall back below 256 (docs/attack_mode.md), and a frame or
+# two.
 EXIT_AT_MOST = 6.0
 # How often the calm part looks at the console, and how long each flood part waits at most.
 LOOK_EVERY = 1.0

@@ -1,16 +1,18 @@
 // The engine-server interface, version "VEngineServer021": 100 slots, no destructor and no
 // overloads, so the slot numbers are the same on both ABIs. The modules use slot 2 (is the
-// server dedicated), slot 20 (a client's net channel: null for an empty slot and for a bot)
-// and slot 54 (the game directory); a stand-in engine implements those, and every other
-// slot answers nothing there.
+// server dedicated), 18 (an edict's index), 20 (a client's net channel: null for an empty
+// slot and for a bot), 49 and 50 (a console command's arguments) and 54 (the game
+// directory); the stand-in engine implements those (and 19), and every other slot answers
+// nothing there.
 #ifndef SDK_EIFACE_H
 #define SDK_EIFACE_H
 
 #include <stddef.h>
 
 #include "edict.h"
-#include "inetchannelinfo.h"
 #include "platform.h"
+
+class INetChannelInfo;
 
 #define INTERFACEVERSION_VENGINESERVER "VEngineServer021"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "eiface.h"
+#include "inetchannelinfo.h"
 #include "game/server/iplayerinfo.h"
 #include "iserverplugin.h"
 #include "tier0/dbg.h"

@@ -12,6 +12,7 @@
 
 #include "classic_bpf.h"
 #include "loopback_socket.h"
+#include "sample_read_back.h"
 #include "shield_program.h"
 
 namespace
@@ -106,7 +107,7 @@ TEST(AttackProgram, IsReadBackWithItsSamplesAndPlayers)
 		EXPECT_EQ(shape.nSample, c.n) << c.what;
 		EXPECT_EQ(shape.nOtherSample, c.m) << c.what;
 		EXPECT_EQ(shape.nPlayers, static_cast<int>(c.players.size())) << c.what;
-		EXPECT_EQ(ShieldProgramSample(program.data(), static_cast<int>(program.size())), c.n) << c.what;
+		EXPECT_EQ(SampleReadBack(program.data(), static_cast<int>(program.size())), c.n) << c.what;
 	}
 	const Program full = AttackProgram(1, 1, FullServer());
 	EXPECT_EQ(static_cast<int>(full.size()), SHIELD_MAX_PROGRAM_LENGTH);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sample_read_back.h"
 #include "shield_program.h"
 
 namespace
@@ -65,7 +66,7 @@ class ShieldProgramFor : public testing::TestWithParam<unsigned int>
 TEST_P(ShieldProgramFor, IsReadBackFromTheProgram)
 {
 	const Program program = Built(GetParam());
-	EXPECT_EQ(ShieldProgramSample(program.data(), SHIELD_PROGRAM_LENGTH), GetParam());
+	EXPECT_EQ(SampleReadBack(program.data(), SHIELD_PROGRAM_LENGTH), GetParam());
 }
 
 // An empty datagram passes whole exactly when the random number is at most 2^32 / N - 1,
@@ -112,11 +113,11 @@ TEST(ShieldProgram, AnyOtherProgramIsNotRecognised)
 	{
 		Program program = Built(16);
 		program[c.instruction] = c.changed;
-		EXPECT_EQ(ShieldProgramSample(program.data(), SHIELD_PROGRAM_LENGTH), 0u) << c.name;
+		EXPECT_EQ(SampleReadBack(program.data(), SHIELD_PROGRAM_LENGTH), 0u) << c.name;
 	}
 	Program longer = Built(16);
 	longer.push_back(BPF_STMT(BPF_RET | BPF_K, 0));
-	EXPECT_EQ(ShieldProgramSample(longer.data(), static_cast<int>(longer.size())), 0u);
-	EXPECT_EQ(ShieldProgramSample(longer.data(), SHIELD_PROGRAM_LENGTH - 1), 0u);
+	EXPECT_EQ(SampleReadBack(longer.data(), static_cast<int>(longer.size())), 0u);
+	EXPECT_EQ(SampleReadBack(longer.data(), SHIELD_PROGRAM_LENGTH - 1), 0u);
 }
 } // namespace

@@ -35,8 +35,7 @@ bool IsPlayerSender(const struct sockaddr *from)
 
 bool AttackModeWanted()
 {
-	return PlayerTrackingWanted() && KernelShieldWanted() && qln_enable.GetInt() != 0 &&
-		!g_FilterLink.IsKnownOutOfReceivePath();
+	return PlayerTrackingWanted() && KernelShieldCanAct();
 }
 
 void SayAttackModeOff()

@@ -1,5 +1,6 @@
 #include "player_list.h"
 #include "eiface.h"
+#include "inetchannelinfo.h"
 
 PlayerList g_PlayerList;
 

@@ -30,10 +30,14 @@ bool KernelShieldWanted()
 	return qln_kernel.GetInt() != 0;
 }
 
+bool KernelShieldCanAct()
+{
+	return KernelShieldWanted() && qln_enable.GetInt() != 0 && !g_FilterLink.IsKnownOutOfReceivePath();
+}
+
 void PrintKernelShieldStatus()
 {
-	const bool bCanAct = KernelShieldWanted() && qln_enable.GetInt() != 0 && !g_FilterLink.IsKnownOutOfReceivePath();
-	g_KernelShield.PrintStatus(bCanAct);
+	g_KernelShield.PrintStatus(KernelShieldCanAct());
 	if (PlayerTrackingWanted() && KernelShieldWanted())
 		PrintAttackModeStatus();
 }

@@ -14,9 +14,10 @@ void KernelSettingChanged(ConVar *pVar, const char *pOldText);
 
 // Whether the shield should be up: qln_kernel is not 0 (read at each settling).
 bool KernelShieldWanted();
+// Whether it can act: wanted, qln_enable on, and the filter in the receive path.
+bool KernelShieldCanAct();
 
-// qln_status's lines about the shield: while it can act (qln_kernel and qln_enable on, the
-// filter in the receive path) or while a shield program is on a socket; then, while
+// qln_status's lines about the shield: while it can act (KernelShieldCanAct) or while a shield program is on a socket; then, while
 // qln_players and qln_kernel are not 0, attack mode's (attack_mode.h).
 void PrintKernelShieldStatus();
 
