@@ -14,22 +14,13 @@ namespace
 const char kAttackOn[] = "Quenchline: attack mode on, at ";
 
 // Whether the testbed's system offers socket filters (not under Wine).
-bool HasSocketFilters(TestbedSession &testbed)
-{
-	return testbed.Run("net_stats").find("not counted by this system") == std::string::npos;
-}
-
 // A server of 16 players and the queries of a busy one (100 a second from 500 addresses, some
 // of them empty datagrams) for three seconds: attack mode never starts, and the status says so.
 TEST(TestbedAttackMode, NormalServerNeverEntersIt)
 {
 	TestbedSession testbed({"-maxplayers", "16"});
 	std::string printed = testbed.Run("plugin_load " + TestbedSession::Module("quenchline"));
-	if (!HasSocketFilters(testbed))
-	{
-		testbed.Quit();
-		GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
-	}
+	SKIP_UNLESS_SOCKET_FILTERS(testbed);
 	printed += testbed.Run("qln_kernel 1\nqln_players 1");
 	for (int i = 1; i <= 16; ++i)
 		printed += testbed.Run("client_connect 127.0.0." + std::to_string(10 + i) + ":27005");
@@ -55,11 +46,7 @@ TEST(TestbedAttackMode, MirewatchBorrowsTheAttackProgramSilentlyInEitherOrder)
 	{
 		SCOPED_TRACE(bMirewatchFirst ? "mirewatch_mm beneath" : "mirewatch_mm above");
 		TestbedSession testbed({"-maxplayers", "4"});
-		if (!HasSocketFilters(testbed))
-		{
-			testbed.Quit();
-			GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
-		}
+		SKIP_UNLESS_SOCKET_FILTERS(testbed);
 		std::string printed =
 			testbed.Run(bMirewatchFirst ? mirewatch + "\n" + quenchline : quenchline + "\n" + mirewatch);
 		EXPECT_EQ(
@@ -83,11 +70,7 @@ TEST(TestbedAttackMode, MirewatchBorrowsTheAttackProgramSilentlyInEitherOrder)
 TEST(TestbedAttackMode, SwitchAndUnloadLeaveThePlainProgramOrNone)
 {
 	TestbedSession testbed({"-maxplayers", "4"});
-	if (!HasSocketFilters(testbed))
-	{
-		testbed.Quit();
-		GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
-	}
+	SKIP_UNLESS_SOCKET_FILTERS(testbed);
 	testbed.Run("plugin_load " + TestbedSession::Module("quenchline") +
 		"\nqln_kernel 1\nqln_players 1\nclient_connect 127.0.0.11:27005\nclient_connect 127.0.0.11:27006\nwait 50");
 	const auto attack = [&] {

@@ -96,17 +96,17 @@ TEST(TestbedIntegration, TopCommandsTakeTheirCountFromTheConsoleAndShowTheRates)
 		"  1\\. 127\\.7\\.0\\.1        100\n"
 		"  2\\. 127\\.7\\.0\\.2        100\n");
 	EXPECT_TRUE(std::regex_match(top, shape)) << top;
-	EXPECT_EQ(
-		testbed.Run("qln_top 0"), "usage: qln_top [COUNT] (COUNT a whole number from 1 to 100, 10 when left out)\n");
+	EXPECT_EQ(testbed.Run("qln_top 0"), TopUsageText("qln_top"));
 
 	testbed.Run("plugin_unload 0\nmeta load " + TestbedSession::Module("mirewatch_mm"));
 	testbed.Flood({"--sources", "2", "--first", "127.7.1.1", "--count", "4"});
 	Awaited(testbed, "mire_status", "127.7.1.2\t|\t2");
 	const std::string mireTop = testbed.Run("mire_top");
 	EXPECT_NE(mireTop.find("Senders recorded: 2 (at most 1048576)\n"), std::string::npos) << mireTop;
-	EXPECT_NE(mireTop.find("Top 2 by count:\n  1. 127.7.1.1\t2\n  2. 127.7.1.2\t2\n"), std::string::npos) << mireTop;
-	EXPECT_EQ(testbed.Run("mire_top many"),
-		"usage: mire_top [COUNT] (COUNT a whole number from 1 to 100, 10 when left out)\n");
+	EXPECT_NE(mireTop.find("Top 2 by count:\n" + MireTopRow(1, "127.7.1.1", 2) + MireTopRow(2, "127.7.1.2", 2)),
+		std::string::npos)
+		<< mireTop;
+	EXPECT_EQ(testbed.Run("mire_top many"), TopUsageText("mire_top"));
 	EXPECT_EQ(testbed.Quit(), 0);
 }
 

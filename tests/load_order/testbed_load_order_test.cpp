@@ -96,6 +96,7 @@ public:
 	}
 
 	int Quit() { return m_testbed.Quit(); }
+	bool HasSocketFilters() { return m_testbed.HasSocketFilters(); }
 
 	std::string Run(const std::string &line)
 	{
@@ -142,11 +143,7 @@ TEST(TestbedLoadOrder, EveryOrderWithMireEnableSwitchesKeepsTheServerReceiving)
 TEST(TestbedLoadOrder, OneShieldProgramIsOnWhileEitherModuleWantsItInEveryOrder)
 {
 	Server server;
-	if (server.SocketFilter().find("not counted by this system") != std::string::npos)
-	{
-		server.Quit();
-		GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
-	}
+	SKIP_UNLESS_SOCKET_FILTERS(server);
 	for (const std::vector<Step> &order : AllSequences(1, 2))
 	{
 		ChainModel model(false, false);
@@ -177,11 +174,7 @@ TEST(TestbedLoadOrder, OneShieldProgramIsOnWhileEitherModuleWantsItInEveryOrder)
 TEST(TestbedLoadOrder, ShieldIsHandedOverAtSwitchOffInEitherOrder)
 {
 	Server server;
-	if (server.SocketFilter().find("not counted by this system") != std::string::npos)
-	{
-		server.Quit();
-		GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";
-	}
+	SKIP_UNLESS_SOCKET_FILTERS(server);
 	const std::vector<Step> loads[] = {
 		{Step::LoadQuenchline, Step::LoadMirewatch}, {Step::LoadMirewatch, Step::LoadQuenchline}};
 	const char *const offs[][2] = {{"qln_kernel 0", "mire_kernel 0"}, {"mire_kernel 0", "qln_kernel 0"}};

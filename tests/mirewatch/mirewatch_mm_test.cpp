@@ -453,7 +453,7 @@ TEST_F(MirewatchPlugin, TopListsTheSendersWithTheHighestCountsFirst)
 		RecordingHost::engine.commandWords = c.words;
 		m_Host.trace.clear();
 		console_item_slots::Dispatch(Item("mire_top"));
-		EXPECT_EQ(Joined(m_Host.trace), c.printed) << c.words.size();
+		EXPECT_EQ(Joined(m_Host.trace), c.printed) << testing::PrintToString(c.words);
 	}
 	RecordingHost::engine.commandWords.clear();
 }

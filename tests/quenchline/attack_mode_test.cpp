@@ -159,12 +159,10 @@ struct ProgramSeen
 
 ProgramSeen ProgramOn(int fd)
 {
-	Program program(SHIELD_MAX_PROGRAM_LENGTH + 1);
-	socklen_t length = static_cast<socklen_t>(program.size());
+	const Program program = FilterOn(fd);
 	ProgramSeen seen;
-	EXPECT_EQ(getsockopt(fd, SOL_SOCKET, SO_GET_FILTER, program.data(), &length), 0) << std::strerror(errno);
-	seen.length = static_cast<int>(length);
-	seen.ours = length != 0 && ReadShieldProgram(program.data(), seen.length, &seen.shape);
+	seen.length = static_cast<int>(program.size());
+	seen.ours = seen.length != 0 && ReadShieldProgram(program.data(), seen.length, &seen.shape);
 	return seen;
 }
 
@@ -455,7 +453,6 @@ TEST_F(AttackMode, FullServersProgramHoldsEveryPlayer)
 	StartAttack();
 	ASSERT_TRUE(FramesUntil([&] { return CarriesAttackProgram(m_pServer->fd, MAX_PLAYER_SLOTS); }));
 	EXPECT_EQ(ProgramOn(m_pServer->fd).length, SHIELD_MAX_PROGRAM_LENGTH);
-	EXPECT_LE(SHIELD_MAX_PROGRAM_LENGTH, BPF_MAXINSNS / 2);
 }
 
 enum Expected

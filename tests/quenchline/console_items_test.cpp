@@ -326,6 +326,7 @@ struct NonNumberCase
 	const char *item;
 	const char *text;
 	const char *warning; // exactly
+	int value;           // what the item then reads as
 };
 
 // Each variable read by the number rule keeps the value the rule gives and says how it read
@@ -333,13 +334,13 @@ struct NonNumberCase
 TEST_F(ConsoleItems, TextThatIsNoNumberKeepsItsValueAndGetsOneWarning)
 {
 	const NonNumberCase cases[] = {
-		{"qln_enable", "on", "qln_enable \"on\" is not a number; it reads as 0\n"},
-		{"qln_enable", "true", "qln_enable \"true\" is not a number; it reads as 0\n"},
-		{"qln_enable", "1x", "qln_enable \"1x\" is not a number; it reads as 1\n"},
-		{"qln_log", "yes", "qln_log \"yes\" is not a number; it reads as 0\n"},
-		{"qln_kernel", "on", "qln_kernel \"on\" is not a number; it reads as 0\n"},
-		{"qln_enable", "0.9", ""},
-		{"qln_log", "1", ""},
+		{"qln_enable", "on", "qln_enable \"on\" is not a number; it reads as 0\n", 0},
+		{"qln_enable", "true", "qln_enable \"true\" is not a number; it reads as 0\n", 0},
+		{"qln_enable", "1x", "qln_enable \"1x\" is not a number; it reads as 1\n", 1},
+		{"qln_log", "yes", "qln_log \"yes\" is not a number; it reads as 0\n", 0},
+		{"qln_kernel", "on", "qln_kernel \"on\" is not a number; it reads as 0\n", 0},
+		{"qln_enable", "0.9", "", 0},
+		{"qln_log", "1", "", 1},
 	};
 	for (const NonNumberCase &c : cases)
 	{
@@ -348,7 +349,7 @@ TEST_F(ConsoleItems, TextThatIsNoNumberKeepsItsValueAndGetsOneWarning)
 		Set(c.item, c.text);
 		Set(c.item, c.text);
 		EXPECT_EQ(m_Console.warnings, c.warning) << c.item << " " << c.text;
-		EXPECT_EQ(static_cast<ConVar *>(Item(c.item))->GetInt(), ConVar_ReadNumber(c.text).m_nValue);
+		EXPECT_EQ(static_cast<ConVar *>(Item(c.item))->GetInt(), c.value) << c.item << " " << c.text;
 	}
 	Set("qln_enable", "on");
 	EXPECT_EQ(Run("qln_status"), QlnStatusText(false, "", 0));
@@ -382,7 +383,7 @@ TEST_F(ConsoleItems, TopListsTheSendersWithTheHighestCountsFirst)
 	for (const TopCase &c : cases)
 	{
 		EngineFactories::engineServer.commandWords = c.words;
-		EXPECT_EQ(Run("qln_top"), c.printed) << c.words.size();
+		EXPECT_EQ(Run("qln_top"), c.printed) << testing::PrintToString(c.words);
 	}
 	// Refused by the access rule, it prints nothing.
 	EngineFactories::engineServer.commandWords = {"qln_top"};

@@ -251,8 +251,8 @@ TEST_F(KernelFilter, QueueBeyondOneLoopCountsAtTheSampleItPassedUnder)
 }
 
 // Bursts of 100 empty datagrams, each sent whole before it is received, so that every one of
-// a burst meets the program of that burst, N_b, read before it; the shield retunes only at
-// the end of a receive loop, after the burst. Each datagram passes with chance 1/N_b and then
+// a burst meets the program of that burst, N_b, read before it; a retune within the loop or
+// at its end meets only the next burst (what is queued counts at the N it passed under). Each datagram passes with chance 1/N_b and then
 // counts N_b: the estimate is unbiased, with variance sum over bursts of 100 (N_b - 1). The
 // bounds lie 7 standard deviations either way: a false failure is rarer than one in 10^11
 // (the sum of many independent small terms is near normal; Bernstein's bound gives < 1e-9).

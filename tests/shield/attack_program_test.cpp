@@ -168,10 +168,6 @@ TEST(AttackProgram, FullServersProgramIsTakenByTheKernel)
 	const Program program = AttackProgram(4, 8, FullServer());
 	Attach(socket.fd, program);
 	EXPECT_EQ(CKernelShield::SampleOn(socket.fd), 4u);
-	Program shown(SHIELD_MAX_PROGRAM_LENGTH + 1);
-	socklen_t length = static_cast<socklen_t>(shown.size());
-	ASSERT_EQ(getsockopt(socket.fd, SOL_SOCKET, SO_GET_FILTER, shown.data(), &length), 0);
-	shown.resize(length);
-	EXPECT_TRUE(SameProgram(shown, program));
+	EXPECT_TRUE(SameProgram(FilterOn(socket.fd), program));
 }
 } // namespace

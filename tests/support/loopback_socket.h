@@ -81,10 +81,11 @@ inline unsigned int Drops(int fd)
 	return info[SK_MEMINFO_DROPS];
 }
 
-// The classic program on fd, as the system reports it; empty when there is none.
+// The classic program on fd, as the system reports it; empty when there is none. Room for
+// the longest program a socket takes.
 inline Program FilterOn(int fd)
 {
-	Program program(64);
+	Program program(BPF_MAXINSNS);
 	socklen_t length = static_cast<socklen_t>(program.size());
 	EXPECT_EQ(getsockopt(fd, SOL_SOCKET, SO_GET_FILTER, program.data(), &length), 0) << std::strerror(errno);
 	program.resize(length);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "child_process.h"
 
 // Where the programs under test are; filled from the driver's command line.
@@ -41,6 +43,8 @@ public:
 	std::string Run(const std::string &lines);
 	// Sends quit and returns the exit code; -1 when the testbed did not stop.
 	int Quit();
+	// Whether the testbed's system can filter a socket (net_stats says so): not on Windows.
+	bool HasSocketFilters() { return Run("net_stats").find("not counted by this system") == std::string::npos; }
 
 	std::uint16_t Port() const { return m_port; }
 	const std::filesystem::path &GameDir() const { return m_gameDir; }
@@ -80,3 +84,14 @@ Finished RunToEnd(const std::vector<std::string> &argv);
 
 // Dotted text of the i-th address counting from first (both 127.x.y.z).
 std::string SourceAddress(const std::string &first, int i);
+
+// In a test: quits the testbed and skips the test where its system has no socket filters.
+#define SKIP_UNLESS_SOCKET_FILTERS(testbed)                                                                            \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (!(testbed).HasSocketFilters())                                                                             \
+		{                                                                                                              \
+			(testbed).Quit();                                                                                          \
+			GTEST_SKIP() << "the testbed's system has no socket filters (Windows)";                                    \
+		}                                                                                                              \
+	} while (false)
