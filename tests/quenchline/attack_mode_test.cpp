@@ -26,6 +26,7 @@
 #include "console_capture.h"
 #include "console_items.h"
 #include "fake_engine_server.h"
+#include "player_slots.h"
 #include "filter_receive.h"
 #include "game/server/iplayerinfo.h"
 #include "linked_over.h"
@@ -140,14 +141,6 @@ private:
 	std::thread m_Thread;
 };
 
-class Globals : public IPlayerInfoManager
-{
-public:
-	IPlayerInfo *SDK_THISCALL GetPlayerInfo(edict_t *) override { return nullptr; }
-	CGlobalVars *SDK_THISCALL GetGlobalVars() override { return &globals; }
-	CGlobalVars globals{};
-};
-
 // What a socket's program admits, as the system shows it; nothing when it has none, or one
 // that is not the shield's.
 struct ProgramSeen
@@ -220,12 +213,7 @@ protected:
 
 	// Slot index (1 on) holds a client at address ("loopback" for a local one), or a bot
 	// (null: no net channel).
-	void SetSlot(int index, const char *pAddress)
-	{
-		m_Engine.netChannels.resize(static_cast<size_t>(m_Globals.globals.maxClients), nullptr);
-		m_Channels.push_back(pAddress != nullptr ? std::make_unique<testbed::ClientNetChannel>(pAddress) : nullptr);
-		m_Engine.netChannels[static_cast<size_t>(index - 1)] = m_Channels.back().get();
-	}
+	void SetSlot(int index, const char *pAddress) { m_Slots.Set(index, pAddress); }
 	// A player with a socket of its own at 127.0.0.(10 + slot), in that slot.
 	void ConnectPlayer(int index)
 	{
@@ -350,9 +338,9 @@ protected:
 
 	LinkedOver m_Filter{g_FilterLink, g_pfnTier0Receive};
 	FakeEngineServer m_Engine;
-	Globals m_Globals;
+	FakePlayerInfoManager m_Globals;
 	ConsoleCapture m_Console;
-	std::vector<std::unique_ptr<testbed::ClientNetChannel>> m_Channels;
+	PlayerSlots m_Slots{m_Engine, m_Globals.globals};
 	std::unique_ptr<LoopbackSocket> m_pServer;
 	std::vector<int> m_Sockets;
 	std::unique_ptr<MixedFlood> m_pFlood;

@@ -11,6 +11,7 @@
 #include "client_net_channel.h"
 #include "console_items.h"
 #include "fake_engine_server.h"
+#include "player_slots.h"
 #include "game/server/iplayerinfo.h"
 #include "player_list.h"
 #include "player_tracking.h"
@@ -37,19 +38,6 @@ public:
 	int edictQuestions = 0;
 };
 
-class Globals : public IPlayerInfoManager
-{
-public:
-	IPlayerInfo *SDK_THISCALL GetPlayerInfo(edict_t *) override { return nullptr; }
-	CGlobalVars *SDK_THISCALL GetGlobalVars() override
-	{
-		++questions;
-		return &globals;
-	}
-	CGlobalVars globals{};
-	int questions = 0;
-};
-
 class PlayerTracking : public ::testing::Test
 {
 protected:
@@ -68,12 +56,7 @@ protected:
 		g_pPlayerInfoManager = nullptr;
 	}
 
-	void SetSlot(int index, const char *pAddress)
-	{
-		m_Engine.netChannels.resize(4, nullptr);
-		m_Channels.push_back(pAddress != nullptr ? std::make_unique<testbed::ClientNetChannel>(pAddress) : nullptr);
-		m_Engine.netChannels[static_cast<size_t>(index - 1)] = m_Channels.back().get();
-	}
+	void SetSlot(int index, const char *pAddress) { m_Slots.Set(index, pAddress); }
 
 	std::string Players() const
 	{
@@ -85,8 +68,8 @@ protected:
 	}
 
 	SlotEngine m_Engine;
-	Globals m_Globals;
-	std::vector<std::unique_ptr<testbed::ClientNetChannel>> m_Channels;
+	FakePlayerInfoManager m_Globals;
+	PlayerSlots m_Slots{m_Engine, m_Globals.globals};
 };
 
 TEST_F(PlayerTracking, AtZeroTheCallbacksAskNothingAndAnswerAsBefore)
