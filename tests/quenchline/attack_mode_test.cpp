@@ -22,6 +22,7 @@
 
 #include "attack_detector.h"
 #include "attack_mode.h"
+#include "classic_bpf.h"
 #include "client_net_channel.h"
 #include "console_capture.h"
 #include "console_items.h"
@@ -42,17 +43,8 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t Address(int a, int b, int c, int d)
-{
-	return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(b) << 16 |
-		static_cast<std::uint32_t>(c) << 8 | static_cast<std::uint32_t>(d);
-}
-
-std::string Dotted(std::uint32_t address)
-{
-	return std::to_string(address >> 24) + "." + std::to_string(address >> 16 & 0xFF) + "." +
-		std::to_string(address >> 8 & 0xFF) + "." + std::to_string(address & 0xFF);
-}
+using classic_bpf::Address;
+using classic_bpf::Dotted;
 
 // A non-blocking UDP socket bound to a port of its own at one loopback address.
 class SourceSocket

@@ -37,11 +37,7 @@ Program SectionThenMarker(const std::vector<PlayerEndpoint> &players)
 	return program;
 }
 
-constexpr std::uint32_t Address(int a, int b, int c, int d)
-{
-	return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(b) << 16 |
-		static_cast<std::uint32_t>(c) << 8 | static_cast<std::uint32_t>(d);
-}
+using classic_bpf::Address;
 
 TEST(PlayerSection, PassesExactlyThePlayersAddressAndPort)
 {

@@ -19,11 +19,7 @@ namespace
 {
 constexpr std::uint32_t kWhole = 0xFFFFFFFFu;
 
-constexpr std::uint32_t Address(int a, int b, int c, int d)
-{
-	return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(b) << 16 |
-		static_cast<std::uint32_t>(c) << 8 | static_cast<std::uint32_t>(d);
-}
+using classic_bpf::Address;
 
 Program AttackProgram(unsigned int sample, unsigned int otherSample, const std::vector<PlayerEndpoint> &players)
 {

@@ -14,6 +14,20 @@
 
 namespace classic_bpf
 {
+// An IPv4 address in host order, as Datagram and the player list hold it.
+constexpr std::uint32_t Address(int a, int b, int c, int d)
+{
+	return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(b) << 16 |
+		static_cast<std::uint32_t>(c) << 8 | static_cast<std::uint32_t>(d);
+}
+
+// Its dotted text.
+inline std::string Dotted(std::uint32_t address)
+{
+	return std::to_string(address >> 24) + "." + std::to_string(address >> 16 & 0xFF) + "." +
+		std::to_string(address >> 8 & 0xFF) + "." + std::to_string(address & 0xFF);
+}
+
 struct Datagram
 {
 	std::uint32_t sourceAddress; // host order
