@@ -1,11 +1,12 @@
-// The kernel shield's program, built and recognised without a socket, and run on a small
-// interpreter of the classic-BPF instructions it uses.
+// The kernel shield's program, built and recognised without a socket, and run on the tests'
+// classic-BPF interpreter.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "classic_bpf.h"
 #include "sample_read_back.h"
 #include "shield_program.h"
 
@@ -21,39 +22,15 @@ Program Built(unsigned int sample)
 }
 
 // What the kernel returns for a UDP datagram whose header's length field is udpLength, when
-// its random number is random: the bytes kept (0 drops it). Nothing for an instruction the
-// shield should never use.
+// its random number is random: the bytes kept (0 drops it). Nothing where the program does
+// what the kernel would not.
 std::optional<std::uint32_t> Interpret(const Program &program, std::uint16_t udpLength, std::uint32_t random)
 {
-	std::uint32_t a = 0;
-	for (size_t pc = 0; pc < program.size(); ++pc)
-	{
-		const sock_filter &insn = program[pc];
-		switch (insn.code)
-		{
-		case BPF_LD | BPF_H | BPF_ABS:
-			if (insn.k != 4)
-				return std::nullopt;
-			a = udpLength;
-			break;
-		case BPF_LD | BPF_W | BPF_ABS:
-			if (insn.k != static_cast<std::uint32_t>(SKF_AD_OFF + SKF_AD_RANDOM))
-				return std::nullopt;
-			a = random;
-			break;
-		case BPF_JMP | BPF_JEQ | BPF_K:
-			pc += a == insn.k ? insn.jt : insn.jf;
-			break;
-		case BPF_JMP | BPF_JGT | BPF_K:
-			pc += a > insn.k ? insn.jt : insn.jf;
-			break;
-		case BPF_RET | BPF_K:
-			return insn.k;
-		default:
-			return std::nullopt;
-		}
-	}
-	return std::nullopt;
+	const classic_bpf::Datagram datagram{classic_bpf::Address(127, 0, 0, 1), 27005, "", udpLength};
+	const classic_bpf::Outcome outcome = classic_bpf::Run(program, datagram, random);
+	if (!outcome.fault.empty())
+		return std::nullopt;
+	return outcome.result;
 }
 
 const unsigned int kSamples[] = {1, 2, 16, 1024, 65536, SHIELD_MAX_SAMPLE};

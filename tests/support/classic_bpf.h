@@ -33,6 +33,8 @@ struct Datagram
 	std::uint32_t sourceAddress; // host order
 	std::uint16_t sourcePort;
 	std::string payload;
+	// The UDP header's length field, where a test forges one; else 8 and the payload's.
+	std::optional<std::uint16_t> udpLength = std::nullopt;
 };
 
 struct Outcome
@@ -52,7 +54,8 @@ public:
 		m_ip[9] = 17;   // UDP
 		PutWord(m_ip, 12, datagram.sourceAddress);
 		PutWord(m_ip, 16, 0x7F000001u);
-		const std::uint16_t length = static_cast<std::uint16_t>(8 + datagram.payload.size());
+		const std::uint16_t length =
+			datagram.udpLength.value_or(static_cast<std::uint16_t>(8 + datagram.payload.size()));
 		m_udp = {static_cast<unsigned char>(datagram.sourcePort >> 8), static_cast<unsigned char>(datagram.sourcePort),
 			0x69, 0x87, static_cast<unsigned char>(length >> 8), static_cast<unsigned char>(length), 0, 0};
 		m_udp.insert(m_udp.end(), datagram.payload.begin(), datagram.payload.end());
