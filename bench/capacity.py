@@ -170,9 +170,7 @@ def play_clients(port, seconds, sent, stopping=None):
 
 
 def clients_received(testbed):
-    match = re.search(r"clients: \d+ connected, (\d+) datagrams from them reached the engine",
-                      testbed.run("net_stats"))
-    return int(match.group(1))
+    return harness.clients_line(testbed.run("net_stats"))[1]
 
 
 class KernelCounts(threading.Thread):
@@ -210,7 +208,7 @@ def engine_rest(testbed):
     since the last reset, and the most of them in any one second (the testbed's peak less the
     clients' steady rate)."""
     stats = testbed.run("net_stats")
-    from_clients = int(re.search(r"clients: \d+ connected, (\d+) datagrams", stats).group(1))
+    from_clients = harness.clients_line(stats)[1]
     peak = int(re.search(r"peak (\d+)/s", stats).group(1))
     return time.monotonic(), harness.reached_engine(stats) - from_clients, max(0, peak - CLIENTS * CLIENT_RATE)
 

@@ -228,6 +228,13 @@ def arrivals(testbed, setup, sent):
     return min(sent, seen + socket_drops(stats))
 
 
+def clients_line(stats):
+    """net_stats's clients line: how many are connected, and the datagrams from them that
+    reached the engine."""
+    match = re.search(r"clients: (\d+) connected, (\d+) datagrams from them reached the engine", stats)
+    return int(match.group(1)), int(match.group(2))
+
+
 def wait_for_arrivals(testbed, setup, count):
     """Waits (up to 4 s) until count empty datagrams came in; returns how many did."""
     got = 0

@@ -17,7 +17,6 @@ Sends only to 127.0.0.0/8, every sender bounded in count and time. Prints each f
 summary; exits 1 when a check fails.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -37,9 +36,8 @@ FLOOD_FIRST = 100_000  # the floods' sources lie apart from the queries'
 FLOOD_SOURCES = 2048
 FLOOD_SENDERS = 2
 FLOOD_SECONDS = 4.0
-FLOODS = (("empty datagrams", ()), ("server-info queries", ("--junk", "a2s")),
-          ("4-byte split headers", ("--junk", "split", "--length", "4")),
-          ("random junk of 1-1400 bytes", ("--junk", "random")))
+FLOODS = tuple(zip(("empty datagrams", "server-info queries", "4-byte split headers", "random junk of 1-1400 bytes"),
+                   capacity.FLOOD_KINDS))
 ENTER_AT_MOST = 1.0
 # Five seconds of whole calm windows of 250 ms, after the window the flood ended in and the
 # one that the shield's N needs to fall back below 256 (docs/attack_mode.md), and a frame or
@@ -101,19 +99,15 @@ class Console:
         return self.first(text, since)
 
 
-def clients_received(console):
-    stats = console.run("net_stats")
-    match = re.search(r"clients: (\d+) connected, (\d+) datagrams from them reached the engine", stats)
-    return int(match.group(1)), int(match.group(2))
-
-
-def settled_clients(console, sent):
-    got = clients_received(console)[1]
+def reached_clients(console, sent):
+    """The clients' datagrams that reached the engine, once they reach sent (or after a second):
+    the clients play on, so waiting for the count to settle would count later ones too."""
+    got = capacity.clients_received(console)
     for _ in range(40):
         if got >= sent:
             break
         console.run("wait 25")
-        got = clients_received(console)[1]
+        got = capacity.clients_received(console)
     return got
 
 
@@ -170,7 +164,7 @@ def main():
         console.run(f"plugin_load {bin_dir}/quenchline", "qln_kernel 1", "qln_players 1")
         console.run(*(f"client_connect {address}:{capacity.CLIENT_PORT}" for address in
                       capacity.client_addresses()))
-        connected, _ = clients_received(console)
+        connected, _ = harness.clients_line(console.run("net_stats"))
         check(f"{capacity.CLIENTS} clients connected", connected == capacity.CLIENTS)
         console.run("net_stats reset")
         clients = Clients(testbed.port)
@@ -192,7 +186,7 @@ def main():
             time.sleep(LOOK_EVERY)
         status = console.run("qln_status")
         calm_sent = clients.sent[0]
-        calm_received = settled_clients(console, calm_sent)
+        calm_received = reached_clients(console, calm_sent)
         figures["calm"] = (seconds, calm_sent, calm_received)
         check(f"attack mode never on in {seconds} s of calm", console.first("attack mode on", calm_start) is None)
         check("the status says attack mode is off", "Attack mode off;" in status)
@@ -210,11 +204,7 @@ def main():
             while any(s.poll() is None for s in senders):
                 console.run("wait 10")
             ended = time.monotonic()
-            offered = 0.0
-            for sender in senders:
-                summary = sender.stdout.read()
-                sent, took = re.search(r"sent (\d+) .* in ([\d.]+) s", summary).groups()
-                offered += int(sent) / max(float(took), 1e-3)
+            offered = capacity.offered_by(senders)
             off = console.wait_for(ATTACK_OFF, ended)
             enter = None if on is None else on - started
             leave = None if off is None else off - ended
@@ -228,7 +218,7 @@ def main():
         clients.stop()
         clients_sent = clients.sent[0]
         clients = None
-        figures["all"] = (clients_sent, settled_clients(console, clients_sent))
+        figures["all"] = (clients_sent, reached_clients(console, clients_sent))
     finally:
         if clients is not None:
             clients.stop()
