@@ -142,19 +142,20 @@ TEST(TestbedIntegration, NetStatsCountsTheDatagramsOfOneSize)
 	const struct
 	{
 		const char *asked;
+		bool resets;          // empties what reached the engine too
 		const char *lastLine; // after six empty datagrams and four of 100 bytes
 	} cases[] = {
-		{"net_stats count 100", "net_stats: 4 datagrams of 100 bytes\n"},
-		{"net_stats count 25", "net_stats: 6 datagrams of 25 bytes\n"},
-		{"net_stats reset", "net_stats: 6 datagrams of 25 bytes\n"},
-		{"net_stats count 0", "net_stats: 0 datagrams of 0 bytes\n"},
+		{"net_stats count 100", false, "net_stats: 4 datagrams of 100 bytes\n"},
+		{"net_stats count 25", false, "net_stats: 6 datagrams of 25 bytes\n"},
+		{"net_stats reset", true, "net_stats: 6 datagrams of 25 bytes\n"},
+		{"net_stats count 0", false, "net_stats: 0 datagrams of 0 bytes\n"},
 	};
 	int reached = 0;
 	for (const auto &c : cases)
 	{
 		SCOPED_TRACE(c.asked);
 		EXPECT_EQ(testbed.Run(c.asked), "");
-		reached = c.asked == std::string("net_stats reset") ? 0 : reached;
+		reached = c.resets ? 0 : reached;
 		testbed.Flood({"--sources", "3", "--count", "6", "--first", "127.6.0.1"});
 		testbed.Flood({"--sources", "1", "--count", "4", "--payload", "100", "--first", "127.6.1.1"});
 		reached += 10;

@@ -32,6 +32,15 @@ struct TopCase
 	Ranked ranked;
 };
 
+// Positions 0 to count - 1, each with count 1: what 150 equal counts rank as.
+Ranked FirstPositionsOfOne(int count)
+{
+	Ranked ranked;
+	for (int i = 0; i < count; ++i)
+		ranked.emplace_back(static_cast<size_t>(i), 1);
+	return ranked;
+}
+
 TEST(TopSenders, KeepsTheHighestCountsEarlierPositionFirstAmongEquals)
 {
 	const TopCase cases[] = {
@@ -41,20 +50,10 @@ TEST(TopSenders, KeepsTheHighestCountsEarlierPositionFirstAmongEquals)
 		{"TiesKeepListOrder", 3, {5, 5, 9, 5, 5}, {{2, 9}, {0, 5}, {1, 5}}},
 		{"OneWanted", 1, {1, 2, 3, 2, 1}, {{2, 3}}},
 		{"WrappedCountsRankAsPrinted", 2, {INT_MIN, 1, INT_MAX}, {{2, INT_MAX}, {1, 1}}},
-		{"AskedForTooManyKeepsTheMost", 1000, std::vector<int>(150, 1), {}},
+		{"AskedForTooManyKeepsTheMost", 1000, std::vector<int>(150, 1), FirstPositionsOfOne(TOP_SENDERS_MAX)},
 	};
 	for (const TopCase &c : cases)
-	{
-		const Ranked ranked = Top(c.wanted, c.counts);
-		if (std::string(c.label) == "AskedForTooManyKeepsTheMost")
-		{
-			ASSERT_EQ(ranked.size(), static_cast<size_t>(TOP_SENDERS_MAX)) << c.label;
-			for (size_t i = 0; i < ranked.size(); ++i)
-				EXPECT_EQ(ranked[i].first, i) << c.label;
-			continue;
-		}
-		EXPECT_EQ(ranked, c.ranked) << c.label;
-	}
+		EXPECT_EQ(Top(c.wanted, c.counts), c.ranked) << c.label;
 }
 
 // Against a full sort of a long list with many equal counts.

@@ -115,6 +115,13 @@ struct LogFailureCase
 	const char *reason; // as the warning gives it
 };
 
+#if defined(_WIN32)
+// Windows refuses to open a folder for writing as it refuses a file without permission.
+const char *const kFolderInPlaceOfFileReason = "the server has no permission to write addons/qln/log.txt";
+#else
+const char *const kFolderInPlaceOfFileReason = "addons/qln/log.txt is not a regular file";
+#endif
+
 const LogFailureCase kLogFailures[] = {
 	{"FolderMissing", [](const std::filesystem::path &file) { std::filesystem::remove_all(file.parent_path()); },
 		[](const std::filesystem::path &file) { std::filesystem::create_directories(file.parent_path()); },
@@ -131,15 +138,9 @@ const LogFailureCase kLogFailures[] = {
 			std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
 		},
 		"the server has no permission to write addons/qln/log.txt"},
-#if defined(_WIN32)
-	// Windows refuses to open a folder for writing as it refuses a file without permission.
 	{"FolderInPlaceOfFile", [](const std::filesystem::path &file) { std::filesystem::create_directories(file); },
-		[](const std::filesystem::path &file) { std::filesystem::remove(file); },
-		"the server has no permission to write addons/qln/log.txt"},
-#else
-	{"FolderInPlaceOfFile", [](const std::filesystem::path &file) { std::filesystem::create_directories(file); },
-		[](const std::filesystem::path &file) { std::filesystem::remove(file); },
-		"addons/qln/log.txt is not a regular file"},
+		[](const std::filesystem::path &file) { std::filesystem::remove(file); }, kFolderInPlaceOfFileReason},
+#if !defined(_WIN32)
 	{"LinkAtTheFolder",
 		[](const std::filesystem::path &file) {
 			std::filesystem::rename(file.parent_path(), file.parent_path().parent_path() / "elsewhere");
